@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian packages ZIM needs to build, run and test, when any is missing.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake pkg-config
+  qt6-base-dev libgl-dev fonts-dejavu-core
+  libsqlite3-dev zlib1g-dev libssl-dev libcurl4-openssl-dev
+  libzint-dev libcpp-httplib-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  tinyproxy
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  SUDO=""
+  if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+  $SUDO apt-get update
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,41 @@
+#pragma once
+// Error types of the system.
+//
+// `erro` is the program's own refusal: a record or field rule raises it with the
+// message the user must see; the cursor stays in edit with the user's values.
+// `StoreError` and its kinds come from the data layer (SQLite, field limits).
+#include <stdexcept>
+#include <string>
+
+namespace zim {
+
+class erro : public std::runtime_error {
+public:
+    explicit erro(const std::string& message) : std::runtime_error(message) {}
+};
+
+class StoreError : public std::runtime_error {
+public:
+    explicit StoreError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// A post that breaks a primary key. Views turn it into messages of their own.
+class KeyViolation : public StoreError {
+public:
+    explicit KeyViolation(const std::string& detail = {})
+        : StoreError(detail.empty() ? "Key violation." : "Key violation.\n" + detail) {}
+};
+
+// A value below 0 or above a field's maximum, refused as it is set.
+class RangeError : public StoreError {
+public:
+    using StoreError::StoreError;
+};
+
+// A required field left empty when the row is posted.
+class RequiredFieldError : public StoreError {
+public:
+    using StoreError::StoreError;
+};
+
+}  // namespace zim

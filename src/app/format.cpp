@@ -1,0 +1,112 @@
+#include "app/format.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace zim {
+
+std::string formatMoney(double value) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2f", std::fabs(value));
+    std::string s(buf);
+    auto dot = s.find('.');
+    std::string whole = s.substr(0, dot), cents = s.substr(dot + 1);
+    std::string grouped;
+    int count = 0;
+    for (auto it = whole.rbegin(); it != whole.rend(); ++it) {
+        if (count && count % 3 == 0) grouped.insert(grouped.begin(), '.');
+        grouped.insert(grouped.begin(), *it);
+        ++count;
+    }
+    bool negative = value < 0 && s != "0.00";
+    return (negative ? "-" : "") + grouped + "," + cents;
+}
+
+std::string formatDecimal(double value) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", value);
+    std::string s(buf);
+    for (auto& c : s)
+        if (c == '.') c = ',';
+    return s;
+}
+
+namespace {
+std::string_view trim(std::string_view t) {
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+    return t;
+}
+}  // namespace
+
+std::optional<double> parseDecimal(std::string_view text) {
+    text = trim(text);
+    if (text.empty()) return std::nullopt;
+    std::string digits;
+    size_t i = 0;
+    if (text[0] == '-' || text[0] == '+') digits += text[i++];
+    auto comma = text.find(',');
+    std::string_view whole = text.substr(i, comma == std::string_view::npos ? std::string_view::npos : comma - i);
+    std::string_view frac = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
+    // Thousands groups: "1.234.567" is accepted, any other use of "." is not.
+    if (whole.find('.') != std::string_view::npos) {
+        size_t first = whole.find('.');
+        if (first == 0 || first > 3) return std::nullopt;
+        for (size_t p = first; p < whole.size(); p += 4)
+            if (whole[p] != '.' || p + 4 > whole.size() ||
+                whole.substr(p + 1, 3).find('.') != std::string_view::npos)
+                return std::nullopt;
+    }
+    for (char c : whole) {
+        if (c == '.') continue;
+        if (c < '0' || c > '9') return std::nullopt;
+        digits += c;
+    }
+    if (comma != std::string_view::npos) {
+        digits += '.';
+        for (char c : frac) {
+            if (c < '0' || c > '9') return std::nullopt;
+            digits += c;
+        }
+    }
+    if (digits.empty() || digits == "-" || digits == "+" || digits == "." || digits == "-." || digits == "+.")
+        return std::nullopt;
+    return std::strtod(digits.c_str(), nullptr);
+}
+
+std::optional<long long> parseInteger(std::string_view text) {
+    text = trim(text);
+    if (text.empty()) return std::nullopt;
+    size_t i = (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    if (i == text.size() || text.size() - i > 18) return std::nullopt;
+    for (size_t k = i; k < text.size(); ++k)
+        if (text[k] < '0' || text[k] > '9') return std::nullopt;
+    return std::strtoll(std::string(text).c_str(), nullptr, 10);
+}
+
+size_t utf8Length(std::string_view text) {
+    size_t n = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+std::string utf8Left(std::string_view text, size_t chars) {
+    size_t n = 0, i = 0;
+    for (; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if ((c & 0xC0) != 0x80) {
+            if (n == chars) break;
+            ++n;
+        }
+    }
+    return std::string(text.substr(0, i));
+}
+
+std::string trimRight(std::string_view text) {
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return std::string(text);
+}
+
+}  // namespace zim

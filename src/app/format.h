@@ -1,0 +1,28 @@
+#pragma once
+// Number and text helpers shared by the core: Brazilian number formats and
+// character-aware cutting of UTF-8 text.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zim {
+
+// "###,###,##0.00" under Brazilian settings: 1234567.5 -> "1.234.567,50".
+std::string formatMoney(double value);
+// Shortest plain decimal text with "," as separator: 12.5 -> "12,5", 20 -> "20".
+std::string formatDecimal(double value);
+// Parses a typed decimal number: "," is the decimal separator and "." may
+// group thousands ("1.234,56"); "12.5" is refused as ambiguous. Blanks around
+// are ignored. nullopt when the text is not a number.
+std::optional<double> parseDecimal(std::string_view text);
+// Parses an optionally signed whole number; nullopt otherwise.
+std::optional<long long> parseInteger(std::string_view text);
+
+// Number of characters (code points) of a UTF-8 text.
+size_t utf8Length(std::string_view text);
+// The first `chars` characters of a UTF-8 text.
+std::string utf8Left(std::string_view text, size_t chars);
+// Removes trailing blanks.
+std::string trimRight(std::string_view text);
+
+}  // namespace zim

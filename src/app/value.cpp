@@ -1,0 +1,44 @@
+#include "app/value.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace zim {
+
+std::string Value::asString() const {
+    if (auto* s = std::get_if<std::string>(&v_)) return *s;
+    if (auto* i = std::get_if<std::int64_t>(&v_)) return std::to_string(*i);
+    if (auto* d = std::get_if<double>(&v_)) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.15g", *d);
+        return buf;
+    }
+    if (auto* dt = std::get_if<Date>(&v_)) return dt->display();
+    return {};
+}
+
+std::int64_t Value::asInt() const {
+    if (auto* i = std::get_if<std::int64_t>(&v_)) return *i;
+    if (auto* d = std::get_if<double>(&v_)) return std::int64_t(*d);
+    if (auto* s = std::get_if<std::string>(&v_)) return std::strtoll(s->c_str(), nullptr, 10);
+    return 0;
+}
+
+double Value::asDouble() const {
+    if (auto* d = std::get_if<double>(&v_)) return *d;
+    if (auto* i = std::get_if<std::int64_t>(&v_)) return double(*i);
+    if (auto* s = std::get_if<std::string>(&v_)) return std::strtod(s->c_str(), nullptr);
+    return 0.0;
+}
+
+std::optional<Date> Value::asDate() const {
+    if (auto* dt = std::get_if<Date>(&v_)) return *dt;
+    if (auto* s = std::get_if<std::string>(&v_)) {
+        if (auto d = Date::fromIso(*s)) return d;
+        return Date::fromDisplay(*s);
+    }
+    return std::nullopt;
+}
+
+}  // namespace zim

@@ -1,0 +1,46 @@
+// zim-cli: the ZIM core without windows, for batch work and automation.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/erro.h"
+#include "app/globals.h"
+#include "app/reference_update.h"
+#include "app/startup.h"
+#include "cli/cli_prompter.h"
+
+namespace {
+
+int usage() {
+    std::cerr << "uso: zim-cli <comando>\n"
+                 "comandos:\n"
+                 "  info    mostra a versão do sistema, a pasta de dados e as versões das tabelas de referência\n";
+    return 1;
+}
+
+int info(zim::CliPrompter& prompter) {
+    auto sistema = zim::IniciaSistema(prompter);
+    if (!zim::AtualizaTabelasReferencia(*sistema->dtm, prompter)) return 1;
+    auto versoes = zim::LerVersoesTabelas(*sistema->dtm);
+    std::cout << "Sistema: " << zim::VersaoSistema << "\n"
+              << "Pasta de dados: " << zim::PastaDados() << "\n"
+              << "Tabela de Serviços: " << versoes.servicos << "\n"
+              << "Tabela de Municípios: " << versoes.municipios << "\n";
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) return usage();
+    zim::CliPrompter prompter;
+    try {
+        if (args[0] == "info") return info(prompter);
+        std::cerr << "zim-cli: comando desconhecido: " << args[0] << "\n";
+        return usage();
+    } catch (const std::exception& e) {
+        prompter.error(e.what());
+        return 1;
+    }
+}

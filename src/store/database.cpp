@@ -1,0 +1,151 @@
+#include "store/database.h"
+
+#include "app/erro.h"
+#include "app/globals.h"
+
+namespace zim {
+
+namespace {
+// trunca_valor(x): TruncaValor inside SQL, so totals cut to cents agree with
+// the amounts the windows show.
+void truncaValorSql(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    sqlite3_result_double(ctx, TruncaValor(sqlite3_value_double(argv[0])));
+}
+}  // namespace
+
+Statement::Statement(Database& db, const std::string& sql) : db_(db) {
+    int rc = sqlite3_prepare_v2(db.handle(), sql.c_str(), int(sql.size()), &stmt_, nullptr);
+    if (rc != SQLITE_OK) db.fail(rc, sql);
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+void Statement::bind(int index, const Value& v) {
+    int rc;
+    if (v.isNull()) rc = sqlite3_bind_null(stmt_, index);
+    else if (v.isInt()) rc = sqlite3_bind_int64(stmt_, index, v.asInt());
+    else if (v.isReal()) rc = sqlite3_bind_double(stmt_, index, v.asDouble());
+    else if (v.isDate()) {
+        std::string s = v.asDate()->iso();
+        rc = sqlite3_bind_text(stmt_, index, s.c_str(), int(s.size()), SQLITE_TRANSIENT);
+    } else {
+        std::string s = v.asString();
+        rc = sqlite3_bind_text(stmt_, index, s.c_str(), int(s.size()), SQLITE_TRANSIENT);
+    }
+    if (rc != SQLITE_OK) db_.fail(rc, "bind");
+}
+
+void Statement::bind(const std::string& name, const Value& v) {
+    int index = sqlite3_bind_parameter_index(stmt_, (":" + name).c_str());
+    if (index == 0) throw StoreError("Parâmetro desconhecido: " + name);
+    bind(index, v);
+}
+
+bool Statement::hasParameter(const std::string& name) const {
+    return sqlite3_bind_parameter_index(stmt_, (":" + name).c_str()) != 0;
+}
+
+bool Statement::step() {
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    sqlite3_reset(stmt_);
+    db_.fail(rc, sqlite3_sql(stmt_));
+}
+
+void Statement::reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
+
+int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
+
+std::string Statement::columnName(int i) const { return sqlite3_column_name(stmt_, i); }
+
+Value Statement::column(int i) const {
+    switch (sqlite3_column_type(stmt_, i)) {
+        case SQLITE_INTEGER: return Value(std::int64_t(sqlite3_column_int64(stmt_, i)));
+        case SQLITE_FLOAT: return Value(sqlite3_column_double(stmt_, i));
+        case SQLITE_TEXT:
+            return Value(std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i)),
+                                     size_t(sqlite3_column_bytes(stmt_, i))));
+        case SQLITE_NULL: return Value();
+        default: return Value(std::string(reinterpret_cast<const char*>(sqlite3_column_blob(stmt_, i)),
+                                          size_t(sqlite3_column_bytes(stmt_, i))));
+    }
+}
+
+Database::Database(const std::string& path, bool create) : path_(path) {
+    int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
+    int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw StoreError("Não foi possível abrir o banco de dados " + path + ": " + msg);
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, 5000);
+    sqlite3_create_function(db_, "trunca_valor", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, truncaValorSql,
+                            nullptr, nullptr);
+    try {
+        // Reading the schema here detects a damaged or foreign file at once.
+        exec("PRAGMA journal_mode=WAL");
+        exec("PRAGMA synchronous=FULL");
+        scalar("SELECT count(*) FROM sqlite_master");
+    } catch (...) {
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw;
+    }
+}
+
+Database::~Database() { sqlite3_close(db_); }
+
+void Database::fail(int rc, const std::string& context) const {
+    std::string msg = sqlite3_errmsg(db_);
+    if (rc == SQLITE_CONSTRAINT_PRIMARYKEY || rc == SQLITE_CONSTRAINT_UNIQUE) throw KeyViolation(msg);
+    if (rc == SQLITE_CONSTRAINT_NOTNULL) throw RequiredFieldError(msg);
+    throw StoreError(msg + " [" + context + "]");
+}
+
+void Database::exec(const std::string& sql) {
+    char* err = nullptr;
+    int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        std::string msg = err ? err : sqlite3_errstr(rc);
+        sqlite3_free(err);
+        if (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT)
+            throw StoreError("O arquivo " + path_ + " não é um banco de dados válido: " + msg);
+        fail(rc, sql);
+    }
+}
+
+int Database::run(const std::string& sql, const std::vector<Value>& params) {
+    Statement st(*this, sql);
+    for (size_t i = 0; i < params.size(); ++i) st.bind(int(i + 1), params[i]);
+    while (st.step()) {}
+    return sqlite3_changes(db_);
+}
+
+Value Database::scalar(const std::string& sql, const std::vector<Value>& params) {
+    Statement st(*this, sql);
+    for (size_t i = 0; i < params.size(); ++i) st.bind(int(i + 1), params[i]);
+    return st.step() ? st.column(0) : Value();
+}
+
+bool Database::tableExists(const std::string& name) {
+    return scalar("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?", {name}).asInt() == 1;
+}
+
+void Database::begin() { exec("BEGIN IMMEDIATE"); }
+void Database::commit() { exec("COMMIT"); }
+void Database::rollback() { exec("ROLLBACK"); }
+bool Database::inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+std::int64_t Database::lastInsertRowid() const { return sqlite3_last_insert_rowid(db_); }
+
+}  // namespace zim

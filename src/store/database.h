@@ -1,0 +1,90 @@
+#pragma once
+// Thin RAII layer over one SQLite connection: prepared statements with
+// parameters bound by index or name, and explicit transactions. Values cross
+// the boundary as zim::Value; dates travel as "YYYY-MM-DD" text.
+#include <sqlite3.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/value.h"
+
+namespace zim {
+
+class Database;
+
+class Statement {
+public:
+    Statement(Database& db, const std::string& sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    void bind(int index, const Value& v);             // 1-based
+    void bind(const std::string& name, const Value& v);  // ":name"
+    bool hasParameter(const std::string& name) const;
+    // Steps once; true while a row is available. Errors become StoreError
+    // (KeyViolation for a primary-key or unique clash).
+    bool step();
+    void reset();
+
+    int columnCount() const;
+    std::string columnName(int i) const;
+    Value column(int i) const;  // text, integer, real or null as stored
+
+private:
+    Database& db_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+class Database {
+public:
+    // Opens (creating when asked) the database file in WAL mode with
+    // synchronous=FULL: a write that returned survives a crash.
+    Database(const std::string& path, bool create);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    void exec(const std::string& sql);
+    // Runs a statement with positional parameters; returns the number of changed rows.
+    int run(const std::string& sql, const std::vector<Value>& params = {});
+    // First column of the first row, or null.
+    Value scalar(const std::string& sql, const std::vector<Value>& params = {});
+    bool tableExists(const std::string& name);
+
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const;
+
+    std::int64_t lastInsertRowid() const;
+    sqlite3* handle() const { return db_; }
+    const std::string& path() const { return path_; }
+
+    // Raises the store error that matches the connection's last failure.
+    [[noreturn]] void fail(int rc, const std::string& context) const;
+
+private:
+    sqlite3* db_ = nullptr;
+    std::string path_;
+};
+
+// Rolls back on scope exit unless committed.
+class Transaction {
+public:
+    explicit Transaction(Database& db) : db_(db) { db_.begin(); }
+    ~Transaction() {
+        if (!done_ && db_.inTransaction()) {
+            try { db_.rollback(); } catch (...) {}
+        }
+    }
+    void commit() { db_.commit(); done_ = true; }
+
+private:
+    Database& db_;
+    bool done_ = false;
+};
+
+}  // namespace zim

@@ -1,0 +1,57 @@
+#pragma once
+// Table definitions of the data folder: every table, field, key and index,
+// with the widths, maximums and requiredness the cursors enforce. The SQLite
+// schema is created from these definitions, so they are the single source.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zim {
+
+class Database;
+
+enum class FieldType { Text, Integer, AutoInc, Date, Money, Real };
+
+// Yes: the stored table requires a value. Post: only the main data module's
+// views refuse a null when posting. No: optional.
+enum class Required { No, Yes, Post };
+
+struct FieldDef {
+    std::string name;
+    FieldType type;
+    int width = 0;  // characters, text fields only
+    Required required = Required::No;
+    std::optional<double> maximum;  // values below 0 or above it are refused
+};
+
+struct IndexDef {
+    std::string name;
+    std::vector<std::string> fields;
+    bool caseInsensitive = false;
+};
+
+struct TableDef {
+    std::string name;
+    std::string fileName;  // name of the table's file in the original store; used by backups
+    std::vector<FieldDef> fields;
+    std::vector<std::string> primaryKey;
+    std::vector<IndexDef> indexes;
+
+    const FieldDef* field(const std::string& fieldName) const;
+    const IndexDef* index(const std::string& indexName) const;
+};
+
+// Every table, declarant tables first, then reference and update tables.
+const std::vector<TableDef>& schemaTables();
+const TableDef& tableDef(const std::string& name);
+
+// The ten tables that belong to declarants, in dependency order (masters first).
+const std::vector<std::string>& declarantTables();
+
+// Creates every missing table and index (idempotent). The update tables are
+// created only when asked: in an existing data folder they come from an
+// installation, and their absence is reported, not papered over.
+void createSchema(Database& db, bool withUpdateTables);
+bool isUpdateTable(const std::string& name);
+
+}  // namespace zim
