@@ -1,0 +1,65 @@
+#include "support/fixture.h"
+
+#include <atomic>
+#include <unistd.h>
+
+#include "app/reference_update.h"
+#include "store/data_folder.h"
+
+namespace zim::test {
+
+TempDir::TempDir() {
+    static std::atomic<int> counter{0};
+    path_ = std::filesystem::temp_directory_path() /
+            ("zimtest-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+ZimWorld::ZimWorld() {
+    std::string folder = dir.str() + "/DB_ZIM/";
+    databaseFile = folder + "zim.db";
+    PreparaPastaDados(folder, databaseFile);
+    dtm = std::make_unique<Tdtm>(databaseFile, session);
+    clone = std::make_unique<TdtmClone>(databaseFile);
+}
+
+ZimWorld::~ZimWorld() = default;
+
+bool ZimWorld::updateReference() { return AtualizaTabelasReferencia(*dtm, prompter); }
+
+void ZimWorld::addDeclarant(const std::string& cnpjCpf, const std::string& ccm, const std::string& tpDec,
+                            const std::string& name) {
+    dtm->DBZIM.run(
+        "INSERT INTO declarante (CD_CNPJ_CPF_DEC, CD_CCM_DEC, TP_DEC, NM_RZSOC_DEC, CD_LOGR_DEC, NM_LOGR_DEC, "
+        "NR_LOGR_DEC, NM_BAIR_DEC, NM_MUNI_DEC, CD_EST_DEC, CD_CEP_DEC) "
+        "VALUES (?, ?, ?, ?, 'RUA', 'DAS FLORES', 10, 'CENTRO', 'ÁGUA ROXA', 'ZR', '01001000')",
+        {cnpjCpf, ccm, tpDec, name});
+}
+
+void ZimWorld::addMonth(const std::string& cnpjCpf, const std::string& ccm, const std::string& month,
+                        const std::string& regime, double reduction) {
+    dtm->DBZIM.run(
+        "INSERT INTO declaracao_servico (CD_CNPJ_CPF_DEC, CD_CCM_DEC, DT_MES, TP_REG_DS, PC_RED_ISS, IN_GER_DS, "
+        "IN_RET_DS, IN_TRANS_DS) VALUES (?, ?, ?, ?, ?, 'N', 'N', 'N')",
+        {cnpjCpf, ccm, Date::fromMonthText(month)->iso(), regime, reduction});
+}
+
+void ZimWorld::addDeclaredService(const std::string& cnpjCpf, const std::string& ccm, const std::string& month,
+                                  const std::string& tpDf, const std::string& service) {
+    dtm->DBZIM.run(
+        "INSERT INTO dado_fiscal (CD_CNPJ_CPF_DEC, CD_CCM_DEC, DT_MES, TP_DF, NR_SERV, IN_MOV_DF, IN_REG_ESTIM, "
+        "IN_DISP_DOC) VALUES (?, ?, ?, ?, ?, 'N', 'N', 'N')",
+        {cnpjCpf, ccm, Date::fromMonthText(month)->iso(), tpDf, service});
+}
+
+long long ZimWorld::count(const std::string& table) {
+    return dtm->DBZIM.scalar("SELECT count(*) FROM " + table).asInt();
+}
+
+}  // namespace zim::test

@@ -1,0 +1,53 @@
+#pragma once
+// A fresh data folder per test, with both data modules over it, a recording
+// prompter and small builders for declarants, months and declared services.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/prompter.h"
+#include "app/session.h"
+#include "store/dtm.h"
+
+namespace zim::test {
+
+// A temporary folder removed when the object goes away.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::filesystem::path& path() const { return path_; }
+    std::string str() const { return path_.string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The data folder and modules of one test. The reference tables are the
+// shipped ones; `updateReference()` runs the start-up copy into servico and
+// servico_detalhe, as the first start of the program does.
+class ZimWorld {
+public:
+    ZimWorld();
+    ~ZimWorld();
+
+    TempDir dir;
+    std::string databaseFile;
+    RecordingPrompter prompter;
+    AppSession session{prompter};
+    std::unique_ptr<Tdtm> dtm;
+    std::unique_ptr<TdtmClone> clone;
+
+    bool updateReference();
+
+    // Rows written straight into the tables (not through the rules).
+    void addDeclarant(const std::string& cnpjCpf, const std::string& ccm, const std::string& tpDec = "1",
+                      const std::string& name = "EMPRESA TESTE LTDA");
+    void addMonth(const std::string& cnpjCpf, const std::string& ccm, const std::string& month,  // "MM/yyyy"
+                  const std::string& regime = "N", double reduction = 0);
+    void addDeclaredService(const std::string& cnpjCpf, const std::string& ccm, const std::string& month,
+                            const std::string& tpDf, const std::string& service);
+    long long count(const std::string& table);
+};
+
+}  // namespace zim::test
