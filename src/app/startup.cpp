@@ -7,11 +7,15 @@ namespace zim {
 
 Sistema::Sistema(Prompter& prompter) : session(prompter) {}
 
-std::unique_ptr<Sistema> IniciaSistema(Prompter& prompter) {
+void CriaModulosDados(Sistema& sistema) {
     PreparaPastaDados();
+    sistema.dtm = std::make_unique<Tdtm>(ArquivoBancoDados(), sistema.session);
+    sistema.dtmClone = std::make_unique<TdtmClone>(ArquivoBancoDados());
+}
+
+std::unique_ptr<Sistema> IniciaSistema(Prompter& prompter) {
     auto s = std::make_unique<Sistema>(prompter);
-    s->dtm = std::make_unique<Tdtm>(ArquivoBancoDados(), s->session);
-    s->dtmClone = std::make_unique<TdtmClone>(ArquivoBancoDados());
+    CriaModulosDados(*s);
     return s;
 }
 

@@ -17,8 +17,11 @@ struct Sistema {
     std::unique_ptr<TdtmClone> dtmClone;
 };
 
-// Prepares the data folder under DiretorioSistema and creates the data
-// modules on it. Raises erro with the user's message on failure.
+// Prepares the data folder under DiretorioSistema and creates the two data
+// modules on it, main module first. Raises erro with the user's message on
+// failure.
+void CriaModulosDados(Sistema& sistema);
+// A session with its data modules, as zim-cli starts.
 std::unique_ptr<Sistema> IniciaSistema(Prompter& prompter);
 
 }  // namespace zim

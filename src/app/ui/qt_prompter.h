@@ -1,0 +1,26 @@
+#pragma once
+// The user through Qt message boxes. Texts keep the system's "\r" line
+// breaks in the core; they become real line breaks here.
+#include <QString>
+
+#include "app/prompter.h"
+
+class QWidget;
+
+namespace zim {
+
+QString textoTela(const std::string& text);
+
+class QtPrompter : public Prompter {
+public:
+    void warning(const std::string& text, const std::string& caption = {}) override;
+    void error(const std::string& text, const std::string& caption = {}) override;
+    void information(const std::string& text, const std::string& caption = {}) override;
+    void message(const std::string& text) override;
+    bool question(const std::string& text, const std::string& caption = {}) override;
+
+private:
+    static QWidget* parent();
+};
+
+}  // namespace zim

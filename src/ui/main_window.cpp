@@ -1,0 +1,392 @@
+#include "ui/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "app/erro.h"
+#include "app/globals.h"
+#include "app/pending_edits.h"
+#include "app/prompter.h"
+#include "app/reference_update.h"
+#include "app/regional.h"
+#include "app/settings.h"
+#include "app/startup.h"
+#include "app/ui/about_dialog.h"
+#include "app/ui/help.h"
+#include "ui/notice_windows.h"
+#include "ui/windows.h"
+
+namespace zim {
+
+namespace {
+
+constexpr int kClientWidth = 800;
+constexpr int kClientHeight = 539;
+
+QString u(const char* s) { return QString::fromUtf8(s); }
+
+QLabel* label(const char* text, QWidget* parent, bool bold = false, bool italic = false, bool underline = false) {
+    auto* l = new QLabel(u(text), parent);
+    QFont f = l->font();
+    f.setBold(bold);
+    f.setItalic(italic);
+    f.setUnderline(underline);
+    l->setFont(f);
+    return l;
+}
+
+// The start panel's picture, drawn rather than shipped as a file.
+QPixmap startPicture() {
+    QPixmap pix(330, 150);
+    pix.fill(Qt::white);
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, 330, 0);
+    g.setColorAt(0, QColor(0x5b, 0x2a, 0x86));
+    g.setColorAt(1, QColor(0x9b, 0x6a, 0xc6));
+    p.setBrush(g);
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(10, 10, 310, 130, 12, 12);
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPointSize(34);
+    p.setFont(f);
+    p.drawText(QRect(10, 10, 310, 90), Qt::AlignCenter, "ZIM");
+    f.setPointSize(9);
+    f.setBold(false);
+    p.setFont(f);
+    p.drawText(QRect(10, 90, 310, 40), Qt::AlignCenter, u("Sistema de Informação Mensal Zonal"));
+    return pix;
+}
+
+}  // namespace
+
+TfrmPrincipal::TfrmPrincipal(Sistema& sistema, QWidget* parent) : QMainWindow(parent), sistema_(sistema) {
+    setObjectName("frmPrincipal");
+    setWindowTitle(u(TituloPrincipal));
+    area_ = new QStackedWidget(this);
+    criaPainelInicial(area_);
+    criaAbas(area_);
+    setCentralWidget(area_);
+    criaMenus();
+    statusBar()->setObjectName("statusBar");
+    statusBar()->setSizeGripEnabled(false);
+    // Fixed size, centred on the desktop: the client area below the menu bar is 800 x 539.
+    setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+    sistema_.session.onShowTab = [this](const std::string& tab, const std::string& sub) { mostraAba(tab, sub); };
+    FormCreate();
+}
+
+TfrmPrincipal::~TfrmPrincipal() { sistema_.session.onShowTab = nullptr; }
+
+void TfrmPrincipal::FormCreate() {
+    Prompter& prompter = sistema_.session.prompter();
+    if (!ConfiguracaoRegionalValida(prompter)) {
+        // Stand-in for the regional-settings panel: how to start with Brazilian settings.
+        prompter.information(InstrucoesConfiguracaoRegional(), "Configurações regionais");
+        return;
+    }
+    try {
+        configuracao_ = std::make_unique<IniFile>(ArquivoConfiguracao());
+    } catch (const erro& e) {
+        prompter.error(e.what());
+        return;
+    }
+    sistema_.session.ExibeMensagem1 = LerExibeMensagem1(*configuracao_);
+    acao("mnuReexibir")->setEnabled(sistema_.session.ExibeMensagem1 == "N");
+    QApplication::restoreOverrideCursor();
+    recarregaPaginaInicial();
+    criado_ = true;
+}
+
+void TfrmPrincipal::recarregaPaginaInicial() {
+    QString home = QString::fromStdString(DiretorioSistema()) + "zim.html";
+    if (QFile::exists(home)) {
+        webPrincipal->clearHistory();
+        webPrincipal->setSource(QUrl());
+        webPrincipal->setSource(QUrl::fromLocalFile(home));
+    } else {
+        webPrincipal->setHtml(QString());  // about:blank
+    }
+}
+
+bool TfrmPrincipal::FormShow() {
+    if (exibido_) return true;
+    exibido_ = true;
+    area_->setCurrentWidget(pnlPrincipal);
+    if (!AtualizaTabelasReferencia(*sistema_.dtm, sistema_.session.prompter())) {
+        fecharSemPerguntar_ = true;
+        QTimer::singleShot(0, this, &QWidget::close);
+        return false;
+    }
+    VersoesTabelas v = LerVersoesTabelas(*sistema_.dtm);
+    lblDC_SERV->setText(QString::fromStdString(v.servicos));
+    lblDC_MUN->setText(QString::fromStdString(v.municipios));
+    return true;
+}
+
+void TfrmPrincipal::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    if (!exibido_ && sistema_.dtm) FormShow();
+}
+
+void TfrmPrincipal::closeEvent(QCloseEvent* e) {
+    if (fecharSemPerguntar_) {
+        e->accept();
+        return;
+    }
+    Prompter& prompter = sistema_.session.prompter();
+    if (!prompter.question("Deseja encerrar o sistema", "Atenção")) {
+        e->ignore();
+        return;
+    }
+    if (abasVisiveis() && sistema_.dtm && AlteracoesPendentes(*sistema_.dtm)) {
+        e->ignore();
+        return;
+    }
+    FormDestroy();
+    e->accept();
+}
+
+void TfrmPrincipal::FormDestroy() {
+    if (!configuracao_) return;
+    try {
+        GravarExibeMensagem1(*configuracao_, sistema_.session.ExibeMensagem1);
+        configuracao_->save();
+    } catch (const erro& e) {
+        sistema_.session.prompter().error(e.what());
+    }
+}
+
+void TfrmPrincipal::setJanelas(Janelas* janelas) {
+    janelas_ = janelas;
+    // Ticking "do not show again" on the notice makes the menu item that shows it again usable.
+    janelas_->frmMensagem1->onNaoExibirMais = [this] { acao("mnuReexibir")->setEnabled(true); };
+}
+
+// --- layout -----------------------------------------------------------------------
+
+void TfrmPrincipal::criaPainelInicial(QStackedWidget* area) {
+    pnlPrincipal = new QWidget(area);
+    pnlPrincipal->setObjectName("pnlPrincipal");
+    pnlPrincipal->setAutoFillBackground(true);
+    QPalette pal = pnlPrincipal->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    pnlPrincipal->setPalette(pal);
+
+    auto* img = new QLabel(pnlPrincipal);
+    img->setObjectName("imgPrincipal");
+    img->setPixmap(startPicture());
+    auto* secretaria = label("Secretaria Municipal de Finanças", pnlPrincipal, true);
+    auto* prefeitura = label("Prefeitura do Município de Água Roxa", pnlPrincipal, true);
+    auto* versoes = label("Versões", pnlPrincipal, true, true, true);
+    lblVersao = label("Sistema: 01.60", pnlPrincipal);
+    lblVersao->setObjectName("lblVersao");
+    lblDC_SERV = new QLabel(pnlPrincipal);
+    lblDC_SERV->setObjectName("lblDC_SERV");
+    lblDC_MUN = new QLabel(pnlPrincipal);
+    lblDC_MUN->setObjectName("lblDC_MUN");
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(img);
+    left->addSpacing(12);
+    left->addWidget(secretaria);
+    left->addWidget(prefeitura);
+    left->addStretch();
+    left->addWidget(versoes);
+    left->addWidget(lblVersao);
+    auto* serv = new QHBoxLayout;
+    serv->addWidget(label("Tabela de Serviços:", pnlPrincipal));
+    serv->addWidget(lblDC_SERV, 1);
+    left->addLayout(serv);
+    auto* mun = new QHBoxLayout;
+    mun->addWidget(label("Tabela de Municípios:", pnlPrincipal));
+    mun->addWidget(lblDC_MUN, 1);
+    left->addLayout(mun);
+
+    webPrincipal = new QTextBrowser(pnlPrincipal);
+    webPrincipal->setObjectName("webPrincipal");
+    webPrincipal->setFixedWidth(446);
+    webPrincipal->setFocusPolicy(Qt::NoFocus);
+    webPrincipal->setOpenExternalLinks(true);
+
+    auto* layout = new QHBoxLayout(pnlPrincipal);
+    layout->setContentsMargins(8, 8, 0, 0);
+    layout->addLayout(left, 1);
+    layout->addWidget(webPrincipal);
+    area->addWidget(pnlPrincipal);
+}
+
+void TfrmPrincipal::criaAbas(QStackedWidget* area) {
+    ctrTabDeclaracao = new QTabWidget(area);
+    ctrTabDeclaracao->setObjectName("ctrTabDeclaracao");
+    auto page = [this](const char* name, const char* caption) {
+        auto* w = new QWidget(ctrTabDeclaracao);
+        w->setObjectName(name);
+        ctrTabDeclaracao->addTab(w, u(caption));
+        return w;
+    };
+    tabCadastro = page("tabCadastro", "Informações Cadastrais");
+    tabDadosFiscais = page("tabDadosFiscais", "Dados Fiscais");
+    tabResumo = page("tabResumo", "Resumo");
+    TabGuimu = page("TabGuimu", "GUIMU");
+    // The payment-slip tab is built but neither shown nor enabled in this version.
+    int guimu = ctrTabDeclaracao->indexOf(TabGuimu);
+    ctrTabDeclaracao->setTabVisible(guimu, false);
+    ctrTabDeclaracao->setTabEnabled(guimu, false);
+
+    grbDeclarante = new QGroupBox(u("Declarante"), tabDadosFiscais);
+    grbDeclarante->setObjectName("grbDeclarante");
+    edtDeclarante = new QLineEdit(grbDeclarante);
+    edtDeclarante->setObjectName("edtDeclarante");
+    edtDeclarante->setReadOnly(true);
+    QFont f = edtDeclarante->font();
+    f.setBold(true);
+    edtDeclarante->setFont(f);
+    (new QVBoxLayout(grbDeclarante))->addWidget(edtDeclarante);
+
+    connect(ctrTabDeclaracao, &QTabWidget::currentChanged, this, &TfrmPrincipal::ctrTabDeclaracaoChange);
+    area->addWidget(ctrTabDeclaracao);
+}
+
+void TfrmPrincipal::mostraAbas(bool visivel) { area_->setCurrentWidget(visivel ? ctrTabDeclaracao : pnlPrincipal); }
+
+bool TfrmPrincipal::abasVisiveis() const { return area_->currentWidget() == ctrTabDeclaracao; }
+
+void TfrmPrincipal::ctrTabDeclaracaoChange(int) {
+    // The guard only stores what it can and reports the rest; its answer is
+    // not used here.
+    if (sistema_.dtm && abasVisiveis()) AlteracoesPendentes(*sistema_.dtm);
+}
+
+void TfrmPrincipal::mostraAba(const std::string& tab, const std::string&) {
+    if (QWidget* w = ctrTabDeclaracao->findChild<QWidget*>(QString::fromStdString(tab))) {
+        QSignalBlocker block(ctrTabDeclaracao);
+        ctrTabDeclaracao->setCurrentWidget(w);
+    }
+}
+
+// --- menus ------------------------------------------------------------------------
+
+QAction* TfrmPrincipal::item(QMenu* menu, const char* objectName, const char* text, bool needsDeclarants) {
+    QAction* a = menu->addAction(u(text));
+    a->setObjectName(objectName);
+    acoes_[objectName] = a;
+    if (needsDeclarants) itensComDeclarantes_.push_back(a);
+    return a;
+}
+
+QAction* TfrmPrincipal::acao(const QString& objectName) const {
+    auto it = acoes_.find(objectName);
+    return it == acoes_.end() ? nullptr : it->second;
+}
+
+QMenu* TfrmPrincipal::menu(const QString& objectName) const {
+    auto it = menus_.find(objectName);
+    return it == menus_.end() ? nullptr : it->second;
+}
+
+void TfrmPrincipal::habilitaItensPorDeclarantes() {
+    if (!sistema_.dtm) return;
+    Cursor& declarante = sistema_.dtm->tblDeclarante;
+    declarante.open();
+    bool has = !declarante.isEmpty();
+    for (QAction* a : itensComDeclarantes_) a->setEnabled(has);
+}
+
+void TfrmPrincipal::fechaDeclaranteAberto(std::initializer_list<Cursor*> cursores) {
+    mostraAbas(false);
+    for (Cursor* c : cursores) c->close();
+}
+
+void TfrmPrincipal::criaMenus() {
+    auto addMenu = [this](const char* name, const char* title, bool followsDeclarants) {
+        QMenu* m = menuBar()->addMenu(u(title));
+        m->setObjectName(name);
+        menus_[name] = m;
+        if (followsDeclarants) connect(m, &QMenu::aboutToShow, this, &TfrmPrincipal::habilitaItensPorDeclarantes);
+        return m;
+    };
+    QMenu* arquivo = addMenu("mnuArquivo", "&Arquivo", true);
+    item(arquivo, "mnuNovoDeclarante", "&Novo declarante", false);
+    connect(item(arquivo, "mnuDeclarante", "A&brir declarante cadastrado", true), &QAction::triggered, this,
+            [this] { fechaDeclaranteAberto({&sistema_.dtm->tblDeclaracao_Servico, &sistema_.dtm->tblDeclarante}); });
+    QMenu* config = arquivo->addMenu(u("&Configurações"));
+    config->setObjectName("mnuConfiguracoes");
+    connect(item(config, "ConfigurarImpressora1", "Configurar &Impressora", false), &QAction::triggered, this, [this] {
+        QPageSetupDialog dialog(&impressora, this);
+        dialog.exec();
+    });
+    QAction* reexibir = item(config, "mnuReexibir", "&Reexibir mensagens de aviso", false);
+    reexibir->setEnabled(false);
+    connect(reexibir, &QAction::triggered, this, [this, reexibir] {
+        sistema_.session.ExibeMensagem1 = "S";
+        reexibir->setEnabled(false);
+    });
+    arquivo->addSeparator();
+    connect(item(arquivo, "mnuSair", "&Sair", false), &QAction::triggered, this, &QWidget::close);
+
+    QMenu* declaracao = addMenu("mnuDeclaracao", "&Declaração", true);
+    connect(item(declaracao, "mnuGeraDec", "&Gerar declaração para transmissão", true), &QAction::triggered, this,
+            [this] {
+                fechaDeclaranteAberto({&sistema_.dtmClone->tblDeclaracao_Servico, &sistema_.dtmClone->tblDeclarante,
+                                       &sistema_.dtm->tblDeclarante});
+            });
+    for (auto [name, text] : {std::pair{"mnuTransmiteDec", "&Transmitir declaração"},
+                              std::pair{"mnuImprimiProtocolo", "&Imprimir protocolo de transmissão"}})
+        connect(item(declaracao, name, text, true), &QAction::triggered, this, [this] {
+            fechaDeclaranteAberto({&sistema_.dtm->tblDeclaracao_Servico, &sistema_.dtm->tblDeclarante});
+        });
+
+    QMenu* importacao = addMenu("mnuImportacao", "&Importação", true);
+    for (auto [name, text, needs] :
+         {std::tuple{"mnuImportaNFE", "Importar &notas fiscais emitidas", true},
+          std::tuple{"mnuImportaIngresso", "Importar &bilhetes de diversão pública", true},
+          std::tuple{"mnuImportaDocto", "Importar &documentos relativos a Serviços Tomados", true},
+          std::tuple{"mnuImportadeducao", "Importar de&duções", true},
+          std::tuple{"mnuCarregarDeclaracao", "Importar de&claração gerada", false}})
+        connect(item(importacao, name, text, needs), &QAction::triggered, this, [this] {
+            fechaDeclaranteAberto({&sistema_.dtmClone->tblDeclaracao_Servico, &sistema_.dtmClone->tblDeclarante});
+        });
+
+    QMenu* exportacao = addMenu("mnuExportacao", "&Exportação", true);
+    for (auto [name, text] : {std::pair{"mnuExportaNFE", "Exportar &notas fiscais emitidas"},
+                              std::pair{"mnuExportaING", "Exportar &bilhetes de diversão pública"},
+                              std::pair{"mnuExportaDOC", "Exportar &documentos relativos a Serviços Tomados"},
+                              std::pair{"mnuExportaDED", "Exportar de&duções"}})
+        item(exportacao, name, text, true);
+
+    QMenu* relatorios = addMenu("mnuRelatorios", "&Relatórios", true);
+    for (auto [name, text] : {std::pair{"mnuImprimeNFE", "Relatório de &notas fiscais emitidas"},
+                              std::pair{"mnuImprimeBilhetes", "Relatório de &bilhetes de diversão pública"},
+                              std::pair{"mnuImprimeDocto", "Relatório de &documentos relativos a Serviços Tomados"}})
+        connect(item(relatorios, name, text, true), &QAction::triggered, this, [this] {
+            fechaDeclaranteAberto({&sistema_.dtm->tblDeclaracao_Servico, &sistema_.dtm->tblDeclarante});
+        });
+
+    QMenu* ajuda = addMenu("mnuAjuda", "A&juda", false);
+    connect(item(ajuda, "mnuAjuda1", "A&juda", false), &QAction::triggered, this,
+            [] { AbreAjuda(ArquivoAjuda(), 1022); });
+    connect(item(ajuda, "mnuSobre", "&Sobre o ZIM", false), &QAction::triggered, this, [this] {
+        if (janelas_) janelas_->frmSobre->exec();
+    });
+}
+
+}  // namespace zim

@@ -1,0 +1,26 @@
+#pragma once
+// Every window of the program, created once at start-up in a fixed order
+// and living until the program ends; dialogs are shown modally on demand.
+// The windows are children of the main window, which deletes them.
+namespace zim {
+
+struct Sistema;
+class TfrmPrincipal;
+class TfrmMensagem1;
+class TfrmMensagem2;
+class TfrmMensagem3;
+class TfrmSobre;
+
+struct Janelas {
+    TfrmPrincipal* frmPrincipal = nullptr;
+    TfrmMensagem1* frmMensagem1 = nullptr;
+    TfrmSobre* frmSobre = nullptr;
+    TfrmMensagem2* frmMensagem2 = nullptr;
+    TfrmMensagem3* frmMensagem3 = nullptr;
+};
+
+// Creates the windows that follow the main window and the data modules, in
+// the order of creation, and hands them to the main window.
+void CriaJanelas(TfrmPrincipal& principal, Sistema& sistema, Janelas& janelas);
+
+}  // namespace zim
