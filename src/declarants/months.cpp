@@ -1,0 +1,211 @@
+#include "declarants/months.h"
+
+#include "app/erro.h"
+#include "app/format.h"
+#include "app/prompter.h"
+#include "store/dtm.h"
+
+namespace zim {
+
+namespace {
+
+const char* const kServicosRegistradosDoMes =
+    "select servico.NR_SERV, servico_detalhe.TP_SERV "
+    "from servico, servico_declarante, servico_detalhe "
+    "where servico.NR_SERV = servico_detalhe.NR_SERV "
+    "and ((servico_detalhe.DT_INI_SERV <= :p_dt_mes and servico_detalhe.DT_FIM_SERV >= :p_dt_mes) "
+    "or (servico_detalhe.DT_FIM_SERV is NULL and :p_dt_mes >= servico_detalhe.DT_INI_SERV)) "
+    "and servico_declarante.cd_cnpj_cpf_dec = :p_cd_cnpj_cpf_dec "
+    "and servico_declarante.cd_ccm_dec = :p_cd_ccm_dec "
+    "and servico.NR_SERV = servico_declarante.NR_SERV "
+    "order by servico.NR_SERV, servico_detalhe.DT_INI_SERV";
+
+void fechaDocumentos(Tdtm& dtm) {
+    for (Cursor* v : {&dtm.tblIngressoChancelado, &dtm.tblIngressoConsumido, &dtm.tblNF_emitida, &dtm.tblDado_Fiscal})
+        v->close();
+}
+
+void appendService(Cursor& df, const std::string& tpDf, const std::string& nrServ) {
+    df.append();
+    df.set("TP_DF", tpDf);
+    df.set("NR_SERV", nrServ);
+    df.set("IN_MOV_DF", "N");
+    df.set("IN_REG_ESTIM", "N");
+    if (tpDf == "D") df.set("IN_DISP_DOC", "N");
+    df.post();
+}
+
+// The family a registered code gets when a month is opened, or "" for none.
+std::string familiaDoServico(const std::string& tpServ) {
+    if (tpServ == "M" || tpServ == "S") return "N";
+    if (tpServ == "B") return "I";
+    return {};
+}
+
+void criaServicosDoMes(Tdtm& dtm, const std::string& cnpj, const std::string& ccm, const Date& mes) {
+    Statement st(dtm.DBZIM, kServicosRegistradosDoMes);
+    st.bind("p_dt_mes", mes);
+    st.bind("p_cd_cnpj_cpf_dec", cnpj);
+    st.bind("p_cd_ccm_dec", ccm);
+    std::set<std::string> criados;  // a code whose periods overlap is declared once
+    Cursor& df = dtm.tblDado_Fiscal;
+    df.open();
+    while (st.step()) {
+        std::string code = st.column(0).asString(), familia = familiaDoServico(st.column(1).asString());
+        if (familia.empty() || !criados.insert(familia + code).second) continue;
+        appendService(df, familia, code);
+    }
+    appendService(df, "D", "0");
+}
+
+bool temLinhas(Database& db, const std::string& sql, const std::vector<Value>& params) {
+    return !db.scalar(sql, params).isNull();
+}
+
+}  // namespace
+
+ResultadoNovoMes DeclaraNovoMes(Tdtm& dtm, Prompter& prompter, const std::string& digitos) {
+    std::string mesAno = digitos.size() == 6 ? digitos.substr(0, 2) + "/" + digitos.substr(2) : digitos;
+    auto mes = Date::fromDisplay("01/" + mesAno);
+    if (digitos.size() != 6 || !mes) {
+        prompter.warning("Data inválida!");
+        return ResultadoNovoMes::DataInvalida;
+    }
+    Cursor& declarante = dtm.tblDeclarante;
+    std::string cnpj = declarante.asString("CD_CNPJ_CPF_DEC"), ccm = declarante.asString("CD_CCM_DEC");
+    if (temLinhas(dtm.DBZIM,
+                  "SELECT 1 FROM declaracao_servico WHERE CD_CNPJ_CPF_DEC = ? AND CD_CCM_DEC = ? AND DT_MES = ?",
+                  {cnpj, ccm, *mes})) {
+        prompter.warning("Mês " + mesAno +
+                         " já declarado, para selecioná-lo \rutilize o campo de meses de incidência já declarados");
+        return ResultadoNovoMes::JaDeclarado;
+    }
+    fechaDocumentos(dtm);
+    Cursor& ds = dtm.tblDeclaracao_Servico;
+    ds.open();
+    Transaction tx(dtm.DBZIM);
+    try {
+        ds.append();
+        ds.set("CD_CNPJ_CPF_DEC", cnpj);
+        ds.set("CD_CCM_DEC", ccm);
+        ds.set("DT_MES", *mes);
+        ds.set("TP_REG_DS", "N");
+        ds.set("PC_RED_ISS", 0.0);
+        ds.post();
+        criaServicosDoMes(dtm, cnpj, ccm, *mes);
+        tx.commit();
+    } catch (...) {
+        // Nothing of the month stays behind a failure: the views are re-read.
+        if (ds.inEdit()) ds.cancel();
+        if (dtm.tblDado_Fiscal.inEdit()) dtm.tblDado_Fiscal.cancel();
+        fechaDocumentos(dtm);
+        ds.close();
+        throw;
+    }
+    ds.refresh();
+    ds.locate({"CD_CNPJ_CPF_DEC", "CD_CCM_DEC", "DT_MES"}, {cnpj, ccm, *mes});
+    return ResultadoNovoMes::Criado;
+}
+
+std::set<std::string> RegimesPermitidos(const std::string& tpDec) {
+    if (tpDec == "1" || tpDec == "2") return {"N", "F", "M"};
+    if (tpDec == "3") return {"N", "M"};
+    return {};
+}
+
+void DefineRegime(Tdtm& dtm, const std::string& tpDec, const std::string& regime, std::optional<double> reducao) {
+    Cursor& ds = dtm.tblDeclaracao_Servico;
+    if (!ds.active() || ds.isEmpty()) throw erro("Nenhum mês de incidência selecionado.");
+    if (regime == ds.asString("TP_REG_DS") && regime != "M") return;
+    if (!RegimesPermitidos(tpDec).count(regime)) throw erro("Regime não permitido para a qualificação do declarante.");
+    if (regime == "M" && !reducao) throw erro("Percentual de redução deve ser preenchido!");
+    ds.edit();
+    try {
+        ds.set("TP_REG_DS", regime);
+        ds.set("PC_RED_ISS", regime == "M" ? *reducao : 0.0);
+        ds.post();
+    } catch (...) {
+        ds.cancel();
+        throw;
+    }
+}
+
+std::vector<ServicoOferecido> ServicosOferecidos(Tdtm& dtm, const std::string& modo, const std::string& prefixo) {
+    Cursor& ds = dtm.tblDeclaracao_Servico;
+    std::string sql;
+    if (modo == "D") {
+        sql = "select s.NR_SERV, sd.DC_SERV, sd.TP_SERV, sd.DT_FIM_SERV from servico s, servico_detalhe sd "
+              "where sd.TP_SERV = 'R' and s.NR_SERV <> '0' and s.NR_SERV = sd.NR_SERV "
+              "and ((sd.DT_INI_SERV <= :p_dt_mes and sd.DT_FIM_SERV >= :p_dt_mes) or sd.DT_FIM_SERV is NULL) "
+              "and substr(s.NR_SERV, 1, length(:p_prefixo)) = :p_prefixo "
+              "order by s.NR_SERV desc";
+    } else {
+        sql = "select s.NR_SERV, sd.DC_SERV, sd.TP_SERV, sd.DT_FIM_SERV from servico s, servico_detalhe sd "
+              "where s.NR_SERV = sd.NR_SERV "
+              "and ((sd.DT_INI_SERV <= :p_dt_mes and sd.DT_FIM_SERV >= :p_dt_mes) or sd.DT_FIM_SERV is NULL) "
+              "and s.NR_SERV not in (select NR_SERV from dado_fiscal "
+              "where dado_fiscal.cd_cnpj_cpf_dec = :p_cd_cnpj_cpf_dec and dado_fiscal.cd_ccm_dec = :p_cd_ccm_dec "
+              "and dado_fiscal.dt_mes = :p_dt_mes and dado_fiscal.tp_df = :p_tp_df) "
+              "and sd.TP_SERV <> 'R' "
+              "and substr(s.NR_SERV, 1, length(:p_prefixo)) = :p_prefixo "
+              "order by s.NR_SERV, sd.DT_INI_SERV";
+    }
+    Statement st(dtm.DBZIM, sql);
+    st.bind("p_dt_mes", ds.field("DT_MES"));
+    st.bind("p_prefixo", prefixo);
+    if (modo != "D") {
+        st.bind("p_cd_cnpj_cpf_dec", ds.field("CD_CNPJ_CPF_DEC"));
+        st.bind("p_cd_ccm_dec", ds.field("CD_CCM_DEC"));
+        st.bind("p_tp_df", modo);
+    }
+    std::vector<ServicoOferecido> out;
+    while (st.step())
+        out.push_back({st.column(0).asString(), st.column(1).asString(), st.column(2).asString(), st.column(3).asDate()});
+    return out;
+}
+
+void DeclaraOutroServico(Tdtm& dtm, const std::string& tpDf, const std::string& nrServ) {
+    Cursor& df = dtm.tblDado_Fiscal;
+    df.checkBrowseMode();
+    df.open();
+    try {
+        appendService(df, tpDf, nrServ);
+    } catch (...) {
+        if (df.inEdit()) df.cancel();
+        throw;
+    }
+}
+
+std::string MarcaSemMovimento(Tdtm& dtm, Prompter& prompter, const std::string& mes) {
+    Cursor& df = dtm.tblDado_Fiscal;
+    std::string tpDf = df.asString("TP_DF"), code = df.asString("NR_SERV");
+    std::vector<Value> servico = {df.field("CD_CNPJ_CPF_DEC"), df.field("CD_CCM_DEC"), df.field("DT_MES"), tpDf, code};
+    const std::string chaveServico =
+        " WHERE CD_CNPJ_CPF_DEC = ? AND CD_CCM_DEC = ? AND DT_MES = ? AND TP_DF = ? AND NR_SERV = ?";
+    bool temDocumentos = false;
+    std::string recusa = "Já existem movimentos para este serviço!", pergunta;
+    if (tpDf == "N") {
+        temDocumentos = temLinhas(dtm.DBZIM, "SELECT 1 FROM nf_emitida" + chaveServico, servico);
+        pergunta = "Na incidência " + mes + ", para o código de serviço " + code +
+                   ", \r foi declarado que não houve movimentação econômica.\r Confirma?";
+    } else if (tpDf == "I") {
+        temDocumentos = temLinhas(dtm.DBZIM, "SELECT 1 FROM ingresso" + chaveServico, servico);
+        pergunta = "Na incidência " + mes + ", para o código de serviço " + code +
+                   ", \r foi declarado que não houve movimentação.\r Confirma?";
+    } else {
+        temDocumentos = temLinhas(dtm.DBZIM,
+                                  "SELECT 1 FROM documento_recebido WHERE CD_CNPJ_CPF_DEC = ? AND CD_CCM_DEC = ? "
+                                  "AND DT_MES = ?",
+                                  {servico[0], servico[1], servico[2]});
+        recusa = "Já existem movimentos nesta incidência!";
+        pergunta = "Na incidência " + mes + " foi declarado que não houve serviço tomado.\r Confirma?";
+    }
+    std::string valor = "N";
+    if (temDocumentos) prompter.warning(recusa);
+    else if (prompter.question(pergunta)) valor = "S";
+    df.edit();
+    df.set("IN_MOV_DF", valor);
+    return valor;
+}
+
+}  // namespace zim
