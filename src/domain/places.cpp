@@ -23,7 +23,9 @@ ResultadoLocal valida(Query& qryEstado_Municipio, const std::string& estado, con
     if (!estado.empty() && !encontra(qryEstado_Municipio, estado, "-1")) return ResultadoLocal::EstadoDesconhecido;
     if (!LocalComEstado(mesIncidencia))
         return CategoriaDeLocal(municipio) ? ResultadoLocal::Valido : ResultadoLocal::CategoriaInvalida;
-    return encontra(qryEstado_Municipio, estado, municipio) ? ResultadoLocal::Valido : ResultadoLocal::ParDesconhecido;
+    // "-1" would make the look-up test the state alone; it names no municipality.
+    bool conhecido = municipio != "-1" && encontra(qryEstado_Municipio, estado, municipio);
+    return conhecido ? ResultadoLocal::Valido : ResultadoLocal::ParDesconhecido;
 }
 
 }  // namespace
