@@ -16,7 +16,14 @@ public:
 
 class StoreError : public std::runtime_error {
 public:
-    explicit StoreError(const std::string& message) : std::runtime_error(message) {}
+    // The message is the store's own, as the user reads it; the statement
+    // that failed is kept apart for whoever debugs.
+    explicit StoreError(const std::string& message, std::string statement = {})
+        : std::runtime_error(message), statement_(std::move(statement)) {}
+    const std::string& statement() const { return statement_; }
+
+private:
+    std::string statement_;
 };
 
 // A post that breaks a primary key. Views turn it into messages of their own.

@@ -27,7 +27,15 @@ Cursor::Cursor(Database& db, const TableDef& def, std::string name)
     : db_(db), def_(def), name_(std::move(name)), order_(def.primaryKey), buffer_(def.fields.size()) {}
 
 Cursor::~Cursor() {
-    clearMasterLink();
+    // The module is going away with its rules: a pending edit is dropped
+    // quietly, never posted from here.
+    state_ = CursorState::Closed;
+    rules_.clear();
+    listeners_.clear();
+    if (master_) {
+        auto& d = master_->details_;
+        d.erase(std::remove(d.begin(), d.end(), this), d.end());
+    }
     for (auto* d : details_) d->master_ = nullptr;
 }
 

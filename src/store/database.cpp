@@ -110,7 +110,7 @@ void Database::fail(int rc, const std::string& context) const {
     std::string msg = sqlite3_errmsg(db_);
     if (rc == SQLITE_CONSTRAINT_PRIMARYKEY || rc == SQLITE_CONSTRAINT_UNIQUE) throw KeyViolation(msg);
     if (rc == SQLITE_CONSTRAINT_NOTNULL) throw RequiredFieldError(msg);
-    throw StoreError(msg + " [" + context + "]");
+    throw StoreError(msg, context);
 }
 
 void Database::exec(const std::string& sql) {

@@ -1,0 +1,72 @@
+#pragma once
+// Registration of a declarant: what each qualification demands and allows,
+// and the confirmation that validates the key and stores the declarant with
+// its service codes. The register tab and zim-cli both confirm through
+// `ConfirmaDeclarante`.
+#include <string>
+#include <vector>
+
+namespace zim {
+
+class Tdtm;
+class Prompter;
+
+// How the register tab presents a qualification (TP_DEC).
+struct RegraQualificacao {
+    std::string rotuloIdentificador;  // "CNPJ" or "CPF"
+    int digitosIdentificador = 14;
+    std::string mascaraIdentificador;
+    bool ccmHabilitado = true;
+    bool ccmObrigatorio = true;
+    std::string rotuloNome;           // "Razão Social" or "Nome"
+    bool nomeFantasiaHabilitado = true;
+    // Qualifications established in the municipality get its name and state,
+    // locked; those established elsewhere type them.
+    enum class Local { FixoNoMunicipio, Livre, Mantido } local = Local::FixoNoMunicipio;
+    bool servicosHabilitados = true;
+};
+
+// The rule of a qualification "1" to "5"; with none chosen yet the labels are
+// the generic ones ("CNPJ ou CPF", "Nome ou Razão Social").
+RegraQualificacao RegraDaQualificacao(const std::string& tpDec);
+
+inline constexpr const char* MascaraCNPJ = "99.999.999/9999-99;0; ";
+inline constexpr const char* MascaraCPF = "999.999.999-99;0; ";
+inline constexpr const char* MascaraCCMCadastro = "9.999.999-9;0; ";
+
+// The municipality's web address, named at the end of the register notice.
+inline constexpr const char* EnderecoPrefeitura = "www.aguaroxa.zr.gov.br";
+
+// The entries of the register tab that are not bound to the record: the two
+// key edits (without punctuation) and the list of service codes.
+struct EntradasCadastro {
+    std::string cnpjCpf;
+    std::string ccm;
+    std::vector<std::string> servicos;
+};
+
+// Where a refused confirmation leaves the focus: the object name of the edit,
+// or empty.
+struct ResultadoConfirmacao {
+    bool confirmado = false;
+    std::string foco;
+};
+
+// Confirms the declarant being inserted or edited in tblDeclarante (its bound
+// fields already hold the typed values). Refusals are shown through the
+// prompter and leave the record in insertion or editing with the user's
+// entries; a short CCM comes back padded with zeros. On success the record is
+// stored and current, and its service codes replace the stored ones.
+// While editing, the key stays as stored: the qualification and the
+// identifiers of a confirmed declarant cannot change.
+ResultadoConfirmacao ConfirmaDeclarante(Tdtm& dtm, Prompter& prompter, EntradasCadastro& entradas);
+
+// The service codes of the declarant current in tblDeclarante, in table order.
+std::vector<std::string> ServicosDoDeclarante(Tdtm& dtm);
+
+// The code kinds that make the service dialog show the notice about codes
+// exempt from fiscal documents: true when any code has a period of kind "A"
+// or "D".
+bool TemServicoDispensado(Tdtm& dtm, const std::vector<std::string>& servicos);
+
+}  // namespace zim

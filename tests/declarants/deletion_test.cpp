@@ -1,0 +1,155 @@
+#include "declarants/deletion.h"
+
+#include <gtest/gtest.h>
+
+#include "support/fixture.h"
+
+namespace zim {
+namespace {
+
+using test::ZimWorld;
+
+const std::string kCnpj = "11222333000181";
+const std::string kCcm = "12345679";
+
+// Records what the routines show in the progress window.
+struct ProgressoGravado : ProgressoExclusao {
+    std::vector<std::string> legendas;
+    std::vector<int> posicoes;
+    int fechamentos = 0;
+    void mostra(const std::string& c) override { legendas.push_back(c); }
+    void posicao(int p) override { posicoes.push_back(p); }
+    void fecha() override { ++fechamentos; }
+};
+
+struct Exclusao : ::testing::Test {
+    ZimWorld w;
+    ProgressoGravado progresso;
+
+    void SetUp() override { w.addDeclarant(kCnpj, kCcm, "1"); }
+
+    // A month with an invoice service of `notas` invoices (each with a
+    // complement and a deduction), a ticket service with two tickets, the
+    // documents row with one document, and a special-regime row.
+    void mesCompleto(const std::string& mes, int notas) {
+        const std::string dt = Date::fromMonthText(mes)->iso();
+        w.addMonth(kCnpj, kCcm, mes);
+        w.addDeclaredService(kCnpj, kCcm, mes, "N", "17141");
+        w.addDeclaredService(kCnpj, kCcm, mes, "I", "12021");
+        w.addDeclaredService(kCnpj, kCcm, mes, "D", "0");
+        Database& db = w.dtm->DBZIM;
+        Transaction tx(db);
+        // Invoice numbers carry the month so months never share an invoice key.
+        const int base = std::stoi(mes.substr(0, 2)) * 1000;
+        for (int i = 1; i <= notas; ++i) {
+            db.run("INSERT INTO nf_emitida (CD_CNPJ_CPF_DEC, CD_CCM_DEC, TP_NF, TP_SERIE_NF, NR_NF, DT_MES, TP_DF, "
+                   "NR_SERV, IN_SIT_NF, PC_ISS_NF, VL_ISS_TOM) VALUES (?, ?, 'NFFS', '-', ?, ?, 'N', '17141', 'T', 5, 0)",
+                   {kCnpj, kCcm, base + i, dt});
+            db.run("INSERT INTO nf_complemento (CD_CNPJ_CPF_DEC, CD_CCM_DEC, TP_NF, TP_SERIE_NF, NR_NF, IN_COMPL_NF) "
+                   "VALUES (?, ?, 'NFFS', '-', ?, 'ISEN')",
+                   {kCnpj, kCcm, base + i});
+            db.run("INSERT INTO deducao (CD_CNPJ_CPF_DEC, CD_CCM_DEC, TP_NF, TP_SERIE_NF, NR_NF, CD_CNPJ_CPF_DED, "
+                   "NR_DOC_DED, TP_DED, NM_RZSOC_DED, DT_EMIS_DED, VL_DOC_DED, NM_MUNI_DED) "
+                   "VALUES (?, ?, 'NFFS', '-', ?, '45997418000153', 1, 'M', 'FORNECEDOR', ?, 10, 'ÁGUA ROXA')",
+                   {kCnpj, kCcm, base + i, dt});
+        }
+        for (int i = 0; i < 2; ++i)
+            db.run("INSERT INTO ingresso (CD_CNPJ_CPF_DEC, CD_CCM_DEC, NR_SEQ_ING, DT_MES, TP_DF, NR_SERV, TP_ING, "
+                   "DT_ING, NR_INI_ING, NR_FIM_ING, QT_ING, PC_ISS_ING) "
+                   "VALUES (?, ?, (SELECT coalesce(max(NR_SEQ_ING), 0) + 1 FROM ingresso), ?, 'I', '12021', 'C', ?, 1, 10, "
+                   "10, 5)",
+                   {kCnpj, kCcm, dt, dt});
+        db.run("INSERT INTO documento_recebido (CD_CNPJ_CPF_DEC, CD_CCM_DEC, NR_SEQ_DOC, DT_MES, TP_DF, NR_SERV, TP_DOC, "
+               "DT_EMIS_DOC, VL_DOC, PC_ISS_RET, NM_MUNI_DOC) "
+               "VALUES (?, ?, (SELECT coalesce(max(NR_SEQ_DOC), 0) + 1 FROM documento_recebido), ?, 'D', '0', 'R', ?, "
+               "100, 0, 'ÁGUA ROXA')",
+               {kCnpj, kCcm, dt, dt});
+        db.run("INSERT INTO dado_fiscal_regime (CD_CNPJ_CPF_DEC, CD_CCM_DEC, DT_MES, TP_DF, NR_SERV, IN_REG_CONS_NF) "
+               "VALUES (?, ?, ?, 'N', '17141', 'N')",
+               {kCnpj, kCcm, dt});
+        tx.commit();
+    }
+    long long conta(const std::string& tabela) { return w.count(tabela); }
+};
+
+TEST_F(Exclusao, AnInvoiceServiceTakesWhatItOwnsAndNothingElse) {
+    mesCompleto("05/2006", 3);
+    ASSERT_TRUE(ExcluiDadoFiscal(*w.clone, w.prompter, progresso, kCnpj, kCcm, "N", "17141",
+                                 *Date::fromMonthText("05/2006")));
+    EXPECT_EQ(conta("nf_emitida"), 0);
+    EXPECT_EQ(conta("nf_complemento"), 0);
+    EXPECT_EQ(conta("deducao"), 0);
+    EXPECT_EQ(conta("dado_fiscal_regime"), 0);
+    EXPECT_EQ(conta("ingresso"), 2);
+    EXPECT_EQ(conta("documento_recebido"), 1);
+    EXPECT_EQ(conta("dado_fiscal"), 2);
+    EXPECT_EQ(conta("declaracao_servico"), 1);
+    EXPECT_EQ(progresso.posicoes, (std::vector<int>{2, 3, 4}));
+    // An absent service is already deleted.
+    EXPECT_TRUE(ExcluiDadoFiscal(*w.clone, w.prompter, progresso, kCnpj, kCcm, "N", "17141",
+                                 *Date::fromMonthText("05/2006")));
+    EXPECT_TRUE(w.prompter.entries().empty());
+}
+
+TEST_F(Exclusao, BatchesCommittedBeforeAFailureStayDeletedAndARetryFinishes) {
+    mesCompleto("05/2006", 250);
+    // The 230th invoice cannot be deleted.
+    w.dtm->DBZIM.run("CREATE TRIGGER falha BEFORE DELETE ON nf_emitida WHEN old.NR_NF = 5230 "
+                     "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END");
+    const Date mes = *Date::fromMonthText("05/2006");
+    EXPECT_FALSE(ExcluiIncidencia(*w.clone, w.prompter, progresso, kCnpj, kCcm, mes));
+    ASSERT_FALSE(w.prompter.entries().empty());
+    EXPECT_EQ(w.prompter.entries().back().kind, "error");
+    EXPECT_EQ(w.prompter.last(), "Ocorreu um erro na exclusão\n\rdisco cheio");
+    EXPECT_EQ(w.prompter.entries().back().caption, "ATENÇÃO");
+    // Two batches of 100 and 101 invoices were committed; the third was rolled back.
+    EXPECT_EQ(conta("nf_emitida"), 49);
+    // No orphan: every invoice left keeps its complement and deduction.
+    EXPECT_EQ(conta("nf_complemento"), 49);
+    EXPECT_EQ(conta("deducao"), 49);
+    EXPECT_EQ(conta("declaracao_servico"), 1);
+    // The documents and tickets rows went first (key order); the invoice service stays.
+    EXPECT_EQ(conta("dado_fiscal"), 1);
+    EXPECT_GE(progresso.fechamentos, 1);
+
+    w.dtm->DBZIM.run("DROP TRIGGER falha");
+    EXPECT_TRUE(ExcluiIncidencia(*w.clone, w.prompter, progresso, kCnpj, kCcm, mes));
+    for (const char* t : {"nf_emitida", "nf_complemento", "deducao", "ingresso", "documento_recebido",
+                          "dado_fiscal_regime", "dado_fiscal", "declaracao_servico"})
+        EXPECT_EQ(conta(t), 0) << t;
+    EXPECT_EQ(progresso.legendas.back(), "Excluindo incidência 05/2006...");
+}
+
+TEST_F(Exclusao, ADeclarantGoesMonthByMonthThenItsCodesAndRow) {
+    mesCompleto("03/2006", 2);
+    mesCompleto("04/2006", 2);
+    mesCompleto("05/2006", 2);
+    w.dtm->DBZIM.run("INSERT INTO servico_declarante (CD_CNPJ_CPF_DEC, CD_CCM_DEC, NR_SERV) VALUES (?, ?, '17141')",
+                     {kCnpj, kCcm});
+    w.addDeclarant("45997418000153", "0", "2", "OUTRA");
+    w.addMonth("45997418000153", "0", "05/2006");
+
+    ASSERT_TRUE(ExcluiDeclarante(*w.clone, w.prompter, progresso, kCnpj, kCcm));
+    EXPECT_EQ(progresso.legendas, (std::vector<std::string>{"Excluindo incidência 03/2006...",
+                                                            "Excluindo incidência 04/2006...",
+                                                            "Excluindo incidência 05/2006..."}));
+    EXPECT_EQ(conta("declarante"), 1);
+    EXPECT_EQ(conta("servico_declarante"), 0);
+    EXPECT_EQ(conta("declaracao_servico"), 1);  // the other declarant's month
+    EXPECT_EQ(conta("nf_emitida"), 0);
+}
+
+TEST_F(Exclusao, AFailingMonthStopsTheDeclarantDeletion) {
+    mesCompleto("03/2006", 1);
+    mesCompleto("04/2006", 1);
+    w.dtm->DBZIM.run("CREATE TRIGGER falha BEFORE DELETE ON declaracao_servico WHEN old.DT_MES = '2006-04-01' "
+                     "BEGIN SELECT RAISE(ABORT, 'bloqueado'); END");
+    EXPECT_FALSE(ExcluiDeclarante(*w.clone, w.prompter, progresso, kCnpj, kCcm));
+    EXPECT_EQ(conta("declarante"), 1);
+    EXPECT_EQ(conta("declaracao_servico"), 1);
+    EXPECT_EQ(w.dtm->DBZIM.scalar("SELECT DT_MES FROM declaracao_servico").asString(), "2006-04-01");
+    EXPECT_EQ(conta("dado_fiscal"), 0);  // its services went before the month row refused
+}
+
+}  // namespace
+}  // namespace zim
