@@ -68,6 +68,10 @@ public:
     std::string lastShownTab, lastShownSubTab;
     std::function<void(const std::string&, const std::string&)> onShowTab;
 
+    // Shows the model list (TfrmTipos_Docto_Fiscal) modally for the caller
+    // named in ContextoChamada ("NF" or "DR"); the desktop sets it.
+    std::function<void()> onShowModelList;
+
 private:
     Prompter* prompter_;
     std::map<std::string, std::string> returnColumn_;

@@ -2,6 +2,7 @@
 
 #include "app/erro.h"
 #include "app/session.h"
+#include "domain/services.h"
 #include "store/queries.h"
 #include "store/schema.h"
 
@@ -166,6 +167,9 @@ Tdtm::Tdtm(const std::string& databasePath, AppSession& s)
     for (const char* f : {"VL_BASE_NF", "VL_ISS_NF", "VL_TOT_DED", "NR_NF_FINAL"}) tblNF_emitida.addCalcField(f);
     for (const char* f : {"VL_BASE_ING", "VL_ISS_ING"}) tblIngressoConsumido.addCalcField(f);
     tblDocumento_recebido.addCalcField("VL_ISS_RET");
+    qryDado_Fiscal.addCalcField("mes_ano");
+    qryDado_Fiscal.addCalcField("TP_REG_DS");
+    qryDado_Fiscal.onCalcFields = [this](Query& q) { qryDado_FiscalCalcFields(*this, q); };
 
     tblDeclarante.addRules(own<DeclaranteEntryRules>(session));
     tblDeclaracao_Servico.addRules(own<DeclaracaoServicoRules>());
