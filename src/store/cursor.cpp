@@ -26,8 +26,13 @@ bool validOp(const std::string& op) {
 Cursor::Cursor(Database& db, const TableDef& def, std::string name)
     : db_(db), def_(def), name_(std::move(name)), order_(def.primaryKey), buffer_(def.fields.size()) {}
 
+// Going away only unhooks the links: no event runs and nothing is re-read,
+// because the rules and the other views of the module may be gone already.
 Cursor::~Cursor() {
-    clearMasterLink();
+    if (master_) {
+        auto& d = master_->details_;
+        d.erase(std::remove(d.begin(), d.end(), this), d.end());
+    }
     for (auto* d : details_) d->master_ = nullptr;
 }
 
