@@ -1,15 +1,34 @@
 #include "app/format.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 namespace zim {
 
-std::string formatMoney(double value) {
+std::string plainNumber(double value, int precision) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", std::fabs(value));
-    std::string s(buf);
+    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, precision);
+    return std::string(buf, r.ptr);
+}
+
+std::string plainFixed(double value, int decimals) {
+    char buf[400];
+    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    return std::string(buf, r.ptr);
+}
+
+std::optional<double> parsePlainNumber(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    double d = 0;
+    auto r = std::from_chars(text.data(), text.data() + text.size(), d, std::chars_format::general);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return std::nullopt;
+    return d;
+}
+
+std::string formatMoney(double value) {
+    std::string s = plainFixed(std::fabs(value), 2);
     auto dot = s.find('.');
     std::string whole = s.substr(0, dot), cents = s.substr(dot + 1);
     std::string grouped;
@@ -24,9 +43,7 @@ std::string formatMoney(double value) {
 }
 
 std::string formatDecimal(double value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", value);
-    std::string s(buf);
+    std::string s = plainNumber(value);
     for (auto& c : s)
         if (c == '.') c = ',';
     return s;
@@ -72,7 +89,7 @@ std::optional<double> parseDecimal(std::string_view text) {
     }
     if (digits.empty() || digits == "-" || digits == "+" || digits == "." || digits == "-." || digits == "+.")
         return std::nullopt;
-    return std::strtod(digits.c_str(), nullptr);
+    return parsePlainNumber(digits);
 }
 
 std::optional<long long> parseInteger(std::string_view text) {

@@ -18,6 +18,14 @@ std::optional<double> parseDecimal(std::string_view text);
 // Parses an optionally signed whole number; nullopt otherwise.
 std::optional<long long> parseInteger(std::string_view text);
 
+// Plain number texts with "." decimals, the same under any process locale
+// (the desktop toolkit switches the C library to the user's settings, where
+// printf and strtod use ","): "%.{precision}g" and "%.{decimals}f" as in the
+// "C" locale, and a reader that takes the whole text or nothing.
+std::string plainNumber(double value, int precision = 15);
+std::string plainFixed(double value, int decimals);
+std::optional<double> parsePlainNumber(std::string_view text);
+
 // Number of characters (code points) of a UTF-8 text.
 size_t utf8Length(std::string_view text);
 // The first `chars` characters of a UTF-8 text.

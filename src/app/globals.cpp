@@ -1,10 +1,10 @@
 #include "app/globals.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <string_view>
+
+#include "app/format.h"
 
 namespace zim {
 
@@ -31,12 +31,10 @@ std::string ArquivoBancoDados() { return PastaDados() + "zim.db"; }
 
 double TruncaValor(double value) {
     double cents = value * 100;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", cents);
-    std::string_view text(buf);
-    if (text.find('e') != std::string_view::npos) return std::trunc(cents) / 100;
-    if (auto dot = text.find('.'); dot != std::string_view::npos) text = text.substr(0, dot);
-    return std::strtod(std::string(text).c_str(), nullptr) / 100;
+    std::string text = plainNumber(cents, 15);
+    if (text.find('e') != std::string::npos) return std::trunc(cents) / 100;
+    if (auto dot = text.find('.'); dot != std::string::npos) text.erase(dot);
+    return parsePlainNumber(text).value_or(0) / 100;
 }
 
 }  // namespace zim

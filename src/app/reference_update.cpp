@@ -118,9 +118,12 @@ bool AtualizaTabelasReferencia(Tdtm& dtm, Prompter& prompter) {
     }
 
     dtm.tblServicos_novo.setFilter({{"NR_SERV", "=", "0"}});
-    dtm.tblServicos.first();
-    // An empty service table has no version row: its version is the empty text.
-    std::string installed = dtm.tblServicos.isEmpty() ? std::string() : dtm.tblServicos.asString("DC_SERV");
+    // The version row (code "0") is the first in code order. Without it, as
+    // after a first update that failed before writing it, the installed
+    // version is the empty text, so the update runs again; the description
+    // of some service must never stand in for it.
+    std::string installed =
+        dtm.tblServicos.locate({"NR_SERV"}, {"0"}) ? dtm.tblServicos.asString("DC_SERV") : std::string();
     std::string offered = dtm.tblServicos_novo.isEmpty() ? std::string() : dtm.tblServicos_novo.asString("DC_SERV");
     if (!(installed < offered)) {
         dtm.tblServicos_novo.clearFilter();

@@ -1,19 +1,17 @@
 #include "app/value.h"
 
-#include <cmath>
-#include <cstdio>
+#include <cctype>
+#include <charconv>
 #include <cstdlib>
+
+#include "app/format.h"
 
 namespace zim {
 
 std::string Value::asString() const {
     if (auto* s = std::get_if<std::string>(&v_)) return *s;
     if (auto* i = std::get_if<std::int64_t>(&v_)) return std::to_string(*i);
-    if (auto* d = std::get_if<double>(&v_)) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.15g", *d);
-        return buf;
-    }
+    if (auto* d = std::get_if<double>(&v_)) return plainNumber(*d);
     if (auto* dt = std::get_if<Date>(&v_)) return dt->display();
     return {};
 }
@@ -28,7 +26,15 @@ std::int64_t Value::asInt() const {
 double Value::asDouble() const {
     if (auto* d = std::get_if<double>(&v_)) return *d;
     if (auto* i = std::get_if<std::int64_t>(&v_)) return double(*i);
-    if (auto* s = std::get_if<std::string>(&v_)) return std::strtod(s->c_str(), nullptr);
+    if (auto* s = std::get_if<std::string>(&v_)) {
+        // The leading number of the text, with "." decimals under any locale.
+        std::string_view t(*s);
+        while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front()))) t.remove_prefix(1);
+        if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+        double d = 0;
+        std::from_chars(t.data(), t.data() + t.size(), d);
+        return d;
+    }
     return 0.0;
 }
 

@@ -26,9 +26,9 @@ bool validOp(const std::string& op) {
 Cursor::Cursor(Database& db, const TableDef& def, std::string name)
     : db_(db), def_(def), name_(std::move(name)), order_(def.primaryKey), buffer_(def.fields.size()) {}
 
+// Going away only unhooks the links: no event runs and nothing is re-read,
+// because the rules and the other views of the module may be gone already.
 Cursor::~Cursor() {
-    // The module is going away with its rules: a pending edit is dropped
-    // quietly, never posted from here.
     state_ = CursorState::Closed;
     rules_.clear();
     listeners_.clear();

@@ -42,11 +42,9 @@ Value typed(const FieldDef& f, std::string_view text, int lineNo, const std::str
         }
         case FieldType::Money:
         case FieldType::Real: {
-            std::string s(text);
-            char* end = nullptr;
-            double d = std::strtod(s.c_str(), &end);
-            if (!end || *end) throw bad();
-            return Value(d);
+            auto d = parsePlainNumber(text);
+            if (!d) throw bad();
+            return Value(*d);
         }
         case FieldType::Text:
             if (utf8Length(text) > size_t(f.width)) throw bad();
