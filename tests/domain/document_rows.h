@@ -18,13 +18,6 @@ protected:
     ZimWorld world;
     Tdtm& dtm = *world.dtm;
 
-    // A row left in edit would be posted while the data module is taken
-    // down, after its rules are gone.
-    void TearDown() override {
-        for (Cursor* view : dtm.views())
-            if (view->inEdit()) view->cancel();
-    }
-
     void declareMonth(const std::string& month, const std::string& tpDec = "1", const std::string& regime = "N",
                       double reduction = 0) {
         world.addDeclarant(kDeclarantCnpj, kDeclarantCcm, tpDec);
