@@ -220,6 +220,21 @@ TEST(Counterparts, DeductionIssuerBySubcontractingAndMaterials) {
               "");
 }
 
+TEST(Counterparts, ChecksNeverThrowOnOddTexts) {
+    const std::string odd[] = {"", " ", "\t\r\n", "\x01\x02", "ÁÉÍÓÚ çã", std::string(10000, 'x'),
+                               std::string(10000, '1'), "1122233300018\xC3", "-1", "' OR '1'='1"};
+    for (const auto& t : odd) {
+        TomadorDaNota n = nota(t);
+        n.deducoes = {{t, "ÁGUA ROXA"}};
+        n.tomador = t + "x";  // differs from the issuer: no refusal is due
+        EXPECT_EQ(run("grdNF_emitida", [&](AppSession& s) { VerificaTomadorNF(n, s); }).refusal, "");
+        PrestadorDoDocumento d{t, kDeclarante, "ÁGUA ROXA"};
+        EXPECT_EQ(run("grdDocumento_recebido", [&](AppSession& s) { VerificaPrestadorDocumento(d, s); }).refusal, "");
+        EmitenteDaDeducao m{TipoDeducao::Materiais, t, t, kDeclarante, t, t};
+        EXPECT_EQ(run("grdDeducoes_Materiais", [&](AppSession& s) { VerificaEmitenteDeducao(m, s); }).refusal, "");
+    }
+}
+
 TEST(Counterparts, TakerChoicesAreStoredAsTheirMarkers) {
     for (const auto& escolha : EscolhasTomador()) {
         std::string stored = escolha.substr(0, escolha.find(" - "));
