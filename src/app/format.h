@@ -22,6 +22,9 @@ std::optional<long long> parseInteger(std::string_view text);
 size_t utf8Length(std::string_view text);
 // The first `chars` characters of a UTF-8 text.
 std::string utf8Left(std::string_view text, size_t chars);
+// Upper case as an edit that forces it shows it: a to z and the accented
+// Latin letters (á -> Á, ç -> Ç) of UTF-8 text; everything else unchanged.
+std::string upperLatin(std::string_view text);
 // Removes trailing blanks.
 std::string trimRight(std::string_view text);
 

@@ -28,12 +28,15 @@ public:
     static std::string plain(std::string text) {
         std::string out;
         for (size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '\r') {
-                out += '\n';
-                if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            } else {
-                out += text[i];
+            const char c = text[i];
+            if (c != '\r' && c != '\n') {
+                out += c;
+                continue;
             }
+            out += '\n';
+            // "\r\n" and "\n\r" are one line break each.
+            const char outro = c == '\r' ? '\n' : '\r';
+            if (i + 1 < text.size() && text[i + 1] == outro) ++i;
         }
         return out;
     }

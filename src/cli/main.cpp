@@ -8,13 +8,19 @@
 #include "app/reference_update.h"
 #include "app/startup.h"
 #include "cli/cli_prompter.h"
+#include "cli/declarant_commands.h"
 
 namespace {
 
 int usage() {
     std::cerr << "uso: zim-cli <comando>\n"
                  "comandos:\n"
-                 "  info    mostra a versão do sistema, a pasta de dados e as versões das tabelas de referência\n";
+                 "  info    mostra a versão do sistema, a pasta de dados e as versões das tabelas de referência\n"
+                 "  declarante incluir CAMPO=valor ... [NR_SERV=código ...]\n"
+                 "  declarante listar\n"
+                 "  declarante excluir --cnpj X [--ccm Y] --sim\n"
+                 "  mes abrir --cnpj X [--ccm Y] --mes MM/aaaa [--regime N|F|M] [--reducao P]\n"
+                 "  mes excluir --cnpj X [--ccm Y] --mes MM/aaaa --sim\n";
     return 1;
 }
 
@@ -37,6 +43,13 @@ int main(int argc, char** argv) {
     zim::CliPrompter prompter;
     try {
         if (args[0] == "info") return info(prompter);
+        if (args[0] == "declarante" || args[0] == "mes") {
+            // The same start as the program's: data folder, modules and reference update.
+            auto sistema = zim::IniciaSistema(prompter);
+            if (!zim::AtualizaTabelasReferencia(*sistema->dtm, prompter)) return 1;
+            return args[0] == "declarante" ? zim::ComandoDeclarante(*sistema, prompter, args)
+                                           : zim::ComandoMes(*sistema, prompter, args);
+        }
         std::cerr << "zim-cli: comando desconhecido: " << args[0] << "\n";
         return usage();
     } catch (const std::exception& e) {

@@ -86,6 +86,30 @@ void excluiNotas(TdtmClone& c, LoteExclusao& lote, ProgressoExclusao& progresso)
 
 }  // namespace
 
+std::string PerguntaExclusaoServicoNF(const std::string& codigo, const std::string& mes) {
+    return "Confirma a exclusão do serviço " + codigo + " na incidência " + mes +
+           "?\n\rTodas as notas fiscais deste serviço serão excluídas. Esta operação não poderá ser desfeita!";
+}
+
+std::string PerguntaExclusaoServicoIngresso(const std::string& codigo, const std::string& mes) {
+    return "Confirma a exclusão do serviço " + codigo + " na incidência " + mes +
+           "?\rTodos os bilhetes deste serviço serão excluídos. Esta operação não poderá ser desfeita!";
+}
+
+std::string PerguntaExclusaoDocumentos(const std::string& mes) {
+    return "Confirma a exclusão de todos os documentos relativos a Serviços Tomados na incidência " + mes +
+           "?\rEsta operação não poderá ser desfeita!";
+}
+
+std::string PerguntaExclusaoIncidencia(const std::string& mes, const std::string& tpDec) {
+    const bool soDocumentos = tpDec == "4" || tpDec == "5";
+    return "Confirma a exclusão da incidência " + mes + "?\r" +
+           (soDocumentos ? "Todas os documentos relativos a Serviços Tomados desta incidência serão excluídas."
+                         : "Todas os dados fiscais (notas fiscais, bilhetes e documentos relativos a Serviços "
+                           "Tomados) desta incidência serão excluídas.") +
+           "\rEsta operação não poderá ser desfeita!";
+}
+
 bool ExcluiDadoFiscal(TdtmClone& c, Prompter& prompter, ProgressoExclusao& progresso, const std::string& cnpjCpf,
                       const std::string& ccm, const std::string& tpDf, const std::string& nrServ, const Date& dtMes) {
     Database& db = c.DBZIMClone;

@@ -27,6 +27,19 @@ public:
 
 inline constexpr int kLinhasPorLoteExclusao = 100;
 
+// The questions of the fiscal tab's four "Excluir" buttons; `mes` as the
+// month list shows it (mm/yyyy).
+std::string PerguntaExclusaoServicoNF(const std::string& codigo, const std::string& mes);
+std::string PerguntaExclusaoServicoIngresso(const std::string& codigo, const std::string& mes);
+std::string PerguntaExclusaoDocumentos(const std::string& mes);
+std::string PerguntaExclusaoIncidencia(const std::string& mes, const std::string& tpDec);
+
+// The two questions before a declarant and all its data are deleted.
+inline constexpr const char* PerguntaExclusaoDeclarante = "Deseja excluir declarante?";
+inline constexpr const char* PerguntaExclusaoDadosDeclarante =
+    "Todos os dados fiscais (notas fiscais, bilhetes e documentos relativos a Serviços Tomados) deste declarante "
+    "serão excluídos.\rEsta operação não poderá ser desfeita!\rConfirma?";
+
 // One declared service (family and code of a month) and everything it owns.
 // True when deleted or absent; false after a failure, already reported.
 bool ExcluiDadoFiscal(TdtmClone& clone, Prompter& prompter, ProgressoExclusao& progresso, const std::string& cnpjCpf,

@@ -42,6 +42,22 @@ RegraQualificacao RegraDaQualificacao(const std::string& tpDec) {
     return r;
 }
 
+void AplicaQualificacao(Cursor& dec, const std::string& tpDec) {
+    if (!dec.inEdit()) return;
+    dec.set("TP_DEC", tpDec);
+    switch (RegraDaQualificacao(tpDec).local) {
+    case RegraQualificacao::Local::FixoNoMunicipio:
+        dec.set("NM_MUNI_DEC", "ÁGUA ROXA");
+        dec.set("CD_EST_DEC", "ZR");
+        break;
+    case RegraQualificacao::Local::Livre:
+        dec.set("NM_MUNI_DEC", Value());
+        dec.set("CD_EST_DEC", Value());
+        break;
+    case RegraQualificacao::Local::Mantido: break;
+    }
+}
+
 namespace {
 
 std::string apara(const std::string& s) {

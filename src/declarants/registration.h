@@ -34,6 +34,14 @@ inline constexpr const char* MascaraCNPJ = "99.999.999/9999-99;0; ";
 inline constexpr const char* MascaraCPF = "999.999.999-99;0; ";
 inline constexpr const char* MascaraCCMCadastro = "9.999.999-9;0; ";
 
+class Cursor;
+
+// A qualification chosen for the declarant being inserted or edited in `dec`:
+// sets TP_DEC; the municipality and state of those established in the
+// municipality become "ÁGUA ROXA" and "ZR", those of the qualifications
+// established elsewhere are emptied, and qualification 5 keeps them.
+void AplicaQualificacao(Cursor& dec, const std::string& tpDec);
+
 // The municipality's web address, named at the end of the register notice.
 inline constexpr const char* EnderecoPrefeitura = "www.aguaroxa.zr.gov.br";
 

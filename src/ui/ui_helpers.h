@@ -1,0 +1,45 @@
+#pragma once
+// Small pieces every window of the program shares: UTF-8 texts, bold labels,
+// the pale yellow of demanded entries and the status-bar hints.
+#include <QColor>
+#include <QLabel>
+#include <QObject>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <string>
+
+namespace zim {
+
+inline QString u(const char* s) { return QString::fromUtf8(s); }
+inline QString qs(const std::string& s) { return QString::fromStdString(s); }
+inline std::string ss(const QString& s) { return s.toStdString(); }
+
+QLabel* rotulo(const char* text, QWidget* parent, bool bold = false);
+
+// Demanded entries are pale yellow, optional ones white; a disabled entry
+// takes the button-face colour.
+inline const QColor CorExigido(252, 254, 214);
+void pintaEntrada(QWidget* entrada, bool exigida);
+
+// The digits of an edit's text: masked edits keep their punctuation out of
+// what they hand over.
+std::string digitosDe(const QString& text);
+
+// Shows a control's hint in the status bar when it gets the focus (empty
+// when it has none), as every tab of the main window does.
+class DicaNaBarra : public QObject {
+public:
+    explicit DicaNaBarra(std::function<void(const QString&)> mostra, QObject* parent)
+        : QObject(parent), mostra_(std::move(mostra)) {}
+    // Watches `w` and every child of it that can take the focus.
+    void observa(QWidget* w);
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    std::function<void(const QString&)> mostra_;
+};
+
+}  // namespace zim
