@@ -49,6 +49,26 @@ bool AbreDeclarante(Tdtm& dtm, const std::string& cnpjCpf, const std::string& cc
     return true;
 }
 
+std::optional<DeclaranteEscolhido> EscolheDeclarante(Tdtm& dtm, const std::string& cnpjCpf, const std::string& ccm,
+                                                     const std::string& contexto) {
+    std::vector<std::string> servicos;
+    if (!AbreDeclarante(dtm, cnpjCpf, ccm, servicos)) return std::nullopt;
+    Cursor& dec = dtm.tblDeclarante;
+    DeclaranteEscolhido e;
+    e.cnpjCpf = dec.asString("CD_CNPJ_CPF_DEC");
+    e.ccm = dec.asString("CD_CCM_DEC");
+    e.nome = dec.asString("NM_RZSOC_DEC");
+    e.tpDec = dec.asString("TP_DEC");
+    const bool cpf = e.tpDec == "3" || e.tpDec == "4";
+    e.mascaraCnpjCpf = cpf ? "999.999.999-99;0; " : "99.999.999/9999-99;0; ";
+    const bool backup = contexto == "backup";
+    e.ccmExibido = (e.ccm == "0" && !backup) ? std::string() : e.ccm;
+    if (!backup)
+        for (const Date& m : MesesDoDeclarante(dtm, e.cnpjCpf, e.ccm)) e.meses.push_back(m.monthText());
+    dtm.tblDeclaracao_Servico.close();
+    return e;
+}
+
 std::vector<Date> MesesDoDeclarante(Tdtm& dtm, const std::string& cnpjCpf, const std::string& ccm) {
     Query& q = dtm.qryMesIncidencia;
     q.setParam("p_cd_cnpj_cpf_dec", cnpjCpf);

@@ -1,6 +1,7 @@
 #pragma once
 // The declarant list: search by name, CNPJ/CPF and CCM prefixes, and opening
 // a declarant on the main data module.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,24 @@ inline constexpr const char* DicaFiltroDeclarantes =
 // positions tblDeclarante on it and returns its service codes in table
 // order. False when the declarant does not exist.
 bool AbreDeclarante(Tdtm& dtm, const std::string& cnpjCpf, const std::string& ccm, std::vector<std::string>& servicos);
+
+// What the list hands back in chooser mode to the window named by
+// `ContextoChamada`: "ger" (generation), "nfe", "bilhetes", "doctos"
+// (reports) or "backup".
+struct DeclaranteEscolhido {
+    std::string cnpjCpf;
+    std::string ccm;          // as stored, "0" included
+    std::string ccmExibido;   // the caller's CCM box: empty for "0", except for the backup
+    std::string nome;
+    std::string tpDec;
+    std::string mascaraCnpjCpf;
+    std::vector<std::string> meses;  // "MM/yyyy", newest first; none for the backup
+};
+
+// The chooser's "Abrir": resets the working selection, positions
+// tblDeclarante on the declarant and gathers what the caller fills.
+std::optional<DeclaranteEscolhido> EscolheDeclarante(Tdtm& dtm, const std::string& cnpjCpf, const std::string& ccm,
+                                                     const std::string& contexto);
 
 // The declarant's months, newest first.
 std::vector<Date> MesesDoDeclarante(Tdtm& dtm, const std::string& cnpjCpf, const std::string& ccm);

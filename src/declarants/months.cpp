@@ -164,6 +164,32 @@ std::vector<ServicoOferecido> ServicosOferecidos(Tdtm& dtm, const std::string& m
     return out;
 }
 
+namespace {
+// A period covers the month when it started on or before its first day and
+// has not ended before it.
+const char* const kPeriodoValido =
+    "((DT_INI_SERV <= :p_dt_mes and DT_FIM_SERV >= :p_dt_mes) or (DT_FIM_SERV is NULL and DT_INI_SERV <= :p_dt_mes))";
+}  // namespace
+
+std::vector<std::string> ServicosDoRecolhimento(Tdtm& dtm, const std::string& codigo, const Date& mes) {
+    Statement st(dtm.DBZIM, std::string("select DC_SERV from servico_detalhe where NR_SERV_RECOL = :p_codigo and ") +
+                                kPeriodoValido + " order by NR_SERV");
+    st.bind("p_codigo", codigo);
+    st.bind("p_dt_mes", mes);
+    std::vector<std::string> out;
+    while (st.step()) out.push_back(st.column(0).asString());
+    return out;
+}
+
+std::optional<PeriodoServico> PeriodoDoServico(Tdtm& dtm, const std::string& codigo, const Date& mes) {
+    Statement st(dtm.DBZIM, std::string("select TP_SERV, DC_SERV from servico_detalhe where NR_SERV = :p_codigo and ") +
+                                kPeriodoValido + " order by DT_INI_SERV desc");
+    st.bind("p_codigo", codigo);
+    st.bind("p_dt_mes", mes);
+    if (!st.step()) return std::nullopt;
+    return PeriodoServico{st.column(0).asString(), st.column(1).asString()};
+}
+
 void DeclaraOutroServico(Tdtm& dtm, const std::string& tpDf, const std::string& nrServ) {
     Cursor& df = dtm.tblDado_Fiscal;
     df.checkBrowseMode();

@@ -45,6 +45,17 @@ struct ServicoOferecido {
 // month current in the main module, filtered by a code prefix.
 std::vector<ServicoOferecido> ServicosOferecidos(Tdtm& dtm, const std::string& modo, const std::string& prefixo);
 
+// The descriptions of the services whose collection code is `codigo`, in
+// their periods valid on the month's first day.
+std::vector<std::string> ServicosDoRecolhimento(Tdtm& dtm, const std::string& codigo, const Date& mes);
+
+// The period of a code valid on the month's first day: its kind and
+// description; nullopt when none covers the month.
+struct PeriodoServico {
+    std::string tpServ, dcServ;
+};
+std::optional<PeriodoServico> PeriodoDoServico(Tdtm& dtm, const std::string& codigo, const Date& mes);
+
 // Declares another service of family "N" or "I" in the current month; the new
 // row is current in tblDado_Fiscal.
 void DeclaraOutroServico(Tdtm& dtm, const std::string& tpDf, const std::string& nrServ);

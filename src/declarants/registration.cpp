@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "app/erro.h"
+#include "app/format.h"
 #include "app/prompter.h"
 #include "domain/identifiers.h"
 #include "store/dtm.h"
@@ -56,6 +57,27 @@ void AplicaQualificacao(Cursor& dec, const std::string& tpDec) {
         break;
     case RegraQualificacao::Local::Mantido: break;
     }
+}
+
+std::string AplicaMascara(const std::string& digitos, const std::string& mascara) {
+    const std::string forma = mascara.substr(0, mascara.find(';'));
+    std::string out;
+    size_t i = 0;
+    for (char c : forma) {
+        if (c != '9') out += c;
+        else if (i < digitos.size()) out += digitos[i++];
+        else out += ' ';
+    }
+    return out;
+}
+
+std::string TextoFaixaDeclarante(const std::string& nome, const std::string& tpDec, const std::string& cnpjCpf,
+                                 const std::string& ccm) {
+    const RegraQualificacao r = RegraDaQualificacao(tpDec);
+    std::string texto = utf8Left(nome, 38) + "   " + r.rotuloIdentificador + ": " +
+                        AplicaMascara(cnpjCpf, r.mascaraIdentificador);
+    if (!ccm.empty() && ccm != "0") texto += "   CCM: " + AplicaMascara(ccm, MascaraCCMCadastro);
+    return texto;
 }
 
 namespace {

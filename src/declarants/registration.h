@@ -42,6 +42,16 @@ class Cursor;
 // established elsewhere are emptied, and qualification 5 keeps them.
 void AplicaQualificacao(Cursor& dec, const std::string& tpDec);
 
+// Digits laid into a mask of the register ("99.999.999/9999-99;0; "): each
+// "9" takes the next digit; the other characters stay as they are.
+std::string AplicaMascara(const std::string& digitos, const std::string& mascara);
+
+// The declarant banner of the main window's tabs: the first 38 characters of
+// the name, the identifier with its label and mask, and the CCM when there
+// is one.
+std::string TextoFaixaDeclarante(const std::string& nome, const std::string& tpDec, const std::string& cnpjCpf,
+                                 const std::string& ccm);
+
 // The municipality's web address, named at the end of the register notice.
 inline constexpr const char* EnderecoPrefeitura = "www.aguaroxa.zr.gov.br";
 

@@ -29,7 +29,13 @@
 #include "app/startup.h"
 #include "app/ui/about_dialog.h"
 #include "app/ui/help.h"
+#include "declarants/registration.h"
+#include "declarants/ui/declarant_list_dialog.h"
+#include "declarants/ui/fiscal_tab.h"
+#include "declarants/ui/registration_tab.h"
+#include "domain/ui/model_list_dialog.h"
 #include "ui/notice_windows.h"
+#include "ui/ui_helpers.h"
 #include "ui/windows.h"
 
 namespace zim {
@@ -38,8 +44,6 @@ namespace {
 
 constexpr int kClientWidth = 800;
 constexpr int kClientHeight = 539;
-
-QString u(const char* s) { return QString::fromUtf8(s); }
 
 QLabel* label(const char* text, QWidget* parent, bool bold = false, bool italic = false, bool underline = false) {
     auto* l = new QLabel(u(text), parent);
@@ -179,6 +183,48 @@ void TfrmPrincipal::setJanelas(Janelas* janelas) {
     janelas_ = janelas;
     // Ticking "do not show again" on the notice makes the menu item that shows it again usable.
     janelas_->frmMensagem1->onNaoExibirMais = [this] { acao("mnuReexibir")->setEnabled(true); };
+    montaConteudoAbas();
+}
+
+// Each tab holds a slot for the declarant banner above its own content.
+void TfrmPrincipal::montaConteudoAbas() {
+    for (QWidget* tab : {tabCadastro, tabDadosFiscais, tabResumo, TabGuimu}) {
+        auto* l = new QVBoxLayout(tab);
+        l->setContentsMargins(2, 2, 2, 2);
+        auto* slot = new QWidget(tab);
+        slot->setObjectName(tab->objectName() + "_faixa");
+        auto* ls = new QVBoxLayout(slot);
+        ls->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(slot);
+    }
+    cadastro = new CadastroDeclarante(sistema_, *janelas_->frmServicos, *janelas_->frmMensagem1, tabCadastro);
+    tabCadastro->layout()->addWidget(cadastro);
+    dadosFiscais = new DadosFiscais(sistema_, *janelas_, tabDadosFiscais);
+    static_cast<QVBoxLayout*>(tabDadosFiscais->layout())->addWidget(dadosFiscais, 1);
+    grbDeclarante->hide();
+
+    auto dica = [this](const QString& t) { statusBar()->showMessage(t); };
+    cadastro->mostraAbas = [this](bool v) { mostraAbas(v); };
+    cadastro->ativaAba = [this] { ativaAbaSemRotina(tabCadastro); };
+    cadastro->mostraDica = dica;
+    dadosFiscais->mostraDica = dica;
+    dadosFiscais->ctrTabDeclaracaoChange = [this] { ctrTabDeclaracaoChange(ctrTabDeclaracao->currentIndex()); };
+    auto* hints = new DicaNaBarra(dica, this);
+    hints->observa(tabCadastro);
+    hints->observa(tabDadosFiscais);
+
+    TfrmListaDeclarante* lista = janelas_->frmListaDeclarante;
+    lista->escondeAbas = [this] { mostraAbas(false); };
+    lista->aoAbrir = [this](const std::vector<std::string>& servicos) { cadastro->abreDeclarante(servicos); };
+    sistema_.session.onShowModelList = [this] { janelas_->frmTipos_Docto_Fiscal->exec(); };
+    connect(acao("mnuNovoDeclarante"), &QAction::triggered, this, [this] { cadastro->mnuNovoDeclaranteClick(); });
+}
+
+void TfrmPrincipal::mnuDeclaranteClick() {
+    fechaDeclaranteAberto({&sistema_.dtm->tblDeclaracao_Servico, &sistema_.dtm->tblDeclarante});
+    if (!janelas_) return;
+    janelas_->frmListaDeclarante->mostraPrincipal();
+    if (cadastro) cadastro->atualizaBotaoServicos();
 }
 
 // --- layout -----------------------------------------------------------------------
@@ -252,7 +298,7 @@ void TfrmPrincipal::criaAbas(QStackedWidget* area) {
     ctrTabDeclaracao->setTabVisible(guimu, false);
     ctrTabDeclaracao->setTabEnabled(guimu, false);
 
-    grbDeclarante = new QGroupBox(u("Declarante"), tabDadosFiscais);
+    grbDeclarante = new QGroupBox(u("Declarante"), ctrTabDeclaracao);
     grbDeclarante->setObjectName("grbDeclarante");
     edtDeclarante = new QLineEdit(grbDeclarante);
     edtDeclarante->setObjectName("edtDeclarante");
@@ -270,10 +316,37 @@ void TfrmPrincipal::mostraAbas(bool visivel) { area_->setCurrentWidget(visivel ?
 
 bool TfrmPrincipal::abasVisiveis() const { return area_->currentWidget() == ctrTabDeclaracao; }
 
+void TfrmPrincipal::ativaAbaSemRotina(QWidget* tab) {
+    QSignalBlocker block(ctrTabDeclaracao);
+    ctrTabDeclaracao->setCurrentWidget(tab);
+}
+
 void TfrmPrincipal::ctrTabDeclaracaoChange(int) {
-    // The guard only stores what it can and reports the rest; its answer is
-    // not used here.
-    if (sistema_.dtm && abasVisiveis()) AlteracoesPendentes(*sistema_.dtm);
+    if (!sistema_.dtm || !abasVisiveis()) return;
+    Tdtm& dtm = *sistema_.dtm;
+    // The guard stores what it can and reports the rest; its answer is not
+    // used, but it may bring another tab forward.
+    AlteracoesPendentes(dtm);
+    for (Cursor* v : {&dtm.tblDeclaracao_Servico, &dtm.tblDado_Fiscal, &dtm.tblNF_emitida, &dtm.tblIngressoChancelado,
+                      &dtm.tblIngressoConsumido, &dtm.tblDocumento_recebido})
+        v->close();
+    dtm.tblNF_emitida.clearFilter();
+    dtm.tblDocumento_recebido.clearFilter();
+    Cursor& dec = dtm.tblDeclarante;
+    if (dec.active() && !dec.isEmpty())
+        edtDeclarante->setText(qs(TextoFaixaDeclarante(dec.asString("NM_RZSOC_DEC"), dec.asString("TP_DEC"),
+                                                       dec.asString("CD_CNPJ_CPF_DEC"), dec.asString("CD_CCM_DEC"))));
+    QWidget* atual = ctrTabDeclaracao->currentWidget();
+    if (atual == tabDadosFiscais || atual == tabResumo || atual == TabGuimu) moveFaixaDeclarante(atual);
+    if (atual == tabDadosFiscais && dadosFiscais) dadosFiscais->entraNaAba();
+}
+
+// There is one banner: it goes onto the tab that becomes active.
+void TfrmPrincipal::moveFaixaDeclarante(QWidget* tab) {
+    if (QWidget* slot = tab->findChild<QWidget*>(tab->objectName() + "_faixa")) {
+        slot->layout()->addWidget(grbDeclarante);
+        grbDeclarante->show();
+    }
 }
 
 void TfrmPrincipal::mostraAba(const std::string& tab, const std::string&) {
@@ -327,7 +400,7 @@ void TfrmPrincipal::criaMenus() {
     QMenu* arquivo = addMenu("mnuArquivo", "&Arquivo", true);
     item(arquivo, "mnuNovoDeclarante", "&Novo declarante", false);
     connect(item(arquivo, "mnuDeclarante", "A&brir declarante cadastrado", true), &QAction::triggered, this,
-            [this] { fechaDeclaranteAberto({&sistema_.dtm->tblDeclaracao_Servico, &sistema_.dtm->tblDeclarante}); });
+            &TfrmPrincipal::mnuDeclaranteClick);
     QMenu* config = arquivo->addMenu(u("&Configurações"));
     config->setObjectName("mnuConfiguracoes");
     connect(item(config, "ConfigurarImpressora1", "Configurar &Impressora", false), &QAction::triggered, this, [this] {

@@ -23,6 +23,8 @@ struct Sistema;
 struct Janelas;
 class IniFile;
 class Cursor;
+class CadastroDeclarante;
+class DadosFiscais;
 
 class TfrmPrincipal : public QMainWindow {
     Q_OBJECT
@@ -64,6 +66,14 @@ public:
     QGroupBox* grbDeclarante;
     QLineEdit* edtDeclarante;
     QPrinter impressora;
+    // The contents of the register and fiscal tabs, built with the other windows.
+    CadastroDeclarante* cadastro = nullptr;
+    DadosFiscais* dadosFiscais = nullptr;
+
+    // The top-level tab routine; the month choice runs it again.
+    void ctrTabDeclaracaoChange(int index);
+    // Makes a tab active without running the tab routine.
+    void ativaAbaSemRotina(QWidget* tab);
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -79,7 +89,9 @@ private:
     void habilitaItensPorDeclarantes();
     // What every menu item that opens a working window does first.
     void fechaDeclaranteAberto(std::initializer_list<Cursor*> cursores);
-    void ctrTabDeclaracaoChange(int index);
+    void montaConteudoAbas();
+    void moveFaixaDeclarante(QWidget* tab);
+    void mnuDeclaranteClick();
     void mostraAba(const std::string& tab, const std::string& subTab);
 
     Sistema& sistema_;

@@ -2,6 +2,11 @@
 
 #include "app/startup.h"
 #include "app/ui/about_dialog.h"
+#include "declarants/ui/declarant_list_dialog.h"
+#include "declarants/ui/deletion_progress.h"
+#include "declarants/ui/month_dialogs.h"
+#include "declarants/ui/services_dialog.h"
+#include "domain/ui/model_list_dialog.h"
 #include "ui/main_window.h"
 #include "ui/notice_windows.h"
 
@@ -13,6 +18,12 @@ void CriaJanelas(TfrmPrincipal& principal, Sistema& sistema, Janelas& j) {
     j.frmSobre = new TfrmSobre(&principal);
     j.frmMensagem2 = new TfrmMensagem2(&principal);
     j.frmMensagem3 = new TfrmMensagem3(&principal);
+    j.frmServicos = new TfrmServicos(*sistema.dtm, sistema.session.prompter(), &principal);
+    j.frmExclusao = new TfrmExclusao(&principal);
+    j.frmListaDeclarante = new TfrmListaDeclarante(sistema, *j.frmExclusao, &principal);
+    j.frmDeclararIncidencia = new TfrmDeclararIncidencia(sistema, &principal);
+    j.frmDeclararServicos = new TfrmDeclararServicos(sistema, &principal);
+    j.frmTipos_Docto_Fiscal = new TfrmTipos_Docto_Fiscal(*sistema.dtm, &principal);
     principal.setJanelas(&j);
 }
 

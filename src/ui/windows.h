@@ -10,6 +10,12 @@ class TfrmMensagem1;
 class TfrmMensagem2;
 class TfrmMensagem3;
 class TfrmSobre;
+class TfrmServicos;
+class TfrmListaDeclarante;
+class TfrmExclusao;
+class TfrmDeclararIncidencia;
+class TfrmDeclararServicos;
+class TfrmTipos_Docto_Fiscal;
 
 struct Janelas {
     TfrmPrincipal* frmPrincipal = nullptr;
@@ -17,6 +23,12 @@ struct Janelas {
     TfrmSobre* frmSobre = nullptr;
     TfrmMensagem2* frmMensagem2 = nullptr;
     TfrmMensagem3* frmMensagem3 = nullptr;
+    TfrmServicos* frmServicos = nullptr;
+    TfrmExclusao* frmExclusao = nullptr;
+    TfrmListaDeclarante* frmListaDeclarante = nullptr;
+    TfrmDeclararIncidencia* frmDeclararIncidencia = nullptr;
+    TfrmDeclararServicos* frmDeclararServicos = nullptr;
+    TfrmTipos_Docto_Fiscal* frmTipos_Docto_Fiscal = nullptr;
 };
 
 // Creates the windows that follow the main window and the data modules, in

@@ -1,0 +1,228 @@
+#include "declarants/ui/declarant_list_dialog.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "app/globals.h"
+#include "app/prompter.h"
+#include "app/startup.h"
+#include "app/ui/help.h"
+#include "declarants/deletion.h"
+#include "declarants/ui/deletion_progress.h"
+#include "ui/ui_helpers.h"
+
+namespace zim {
+
+namespace {
+
+QPushButton* botao(const char* nome, const char* texto, QWidget* parent) {
+    auto* b = new QPushButton(u(texto), parent);
+    b->setObjectName(nome);
+    return b;
+}
+
+QLineEdit* filtro(const char* nome, int maximo, QWidget* parent) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(nome);
+    e->setMaxLength(maximo);
+    return e;
+}
+
+}  // namespace
+
+TfrmListaDeclarante::TfrmListaDeclarante(Sistema& sistema, TfrmExclusao& exclusao, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), s_(sistema), exclusao_(exclusao) {
+    setObjectName("frmListaDeclarante");
+    setWindowTitle(u("Escolha o declarante"));
+    setModal(true);
+
+    grdDeclarante = new QTableWidget(0, 3, this);
+    grdDeclarante->setObjectName("grdDeclarante");
+    grdDeclarante->setHorizontalHeaderLabels({u("Nome ou Razão Social"), u("CNPJ ou CPF"), u("CCM")});
+    QFont negrito = grdDeclarante->horizontalHeader()->font();
+    negrito.setBold(true);
+    grdDeclarante->horizontalHeader()->setFont(negrito);
+    grdDeclarante->setColumnWidth(0, 230);
+    grdDeclarante->setColumnWidth(1, 130);
+    grdDeclarante->setColumnWidth(2, 100);
+    grdDeclarante->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdDeclarante->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdDeclarante->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdDeclarante->verticalHeader()->hide();
+
+    edtP_nm_rzsoc = filtro("edtP_nm_rzsoc", 100, this);
+    edtP_cd_cnpj_cpf = filtro("edtP_cd_cnpj_cpf", 14, this);
+    edtP_cd_ccm = filtro("edtP_cd_ccm", 8, this);
+    // Name and CNPJ/CPF filters are upper case; the CCM is taken as typed.
+    for (QLineEdit* e : {edtP_nm_rzsoc, edtP_cd_cnpj_cpf})
+        connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
+            if (t != t.toUpper()) {
+                int pos = e->cursorPosition();
+                e->setText(t.toUpper());
+                e->setCursorPosition(pos);
+            }
+        });
+
+    btnAbrirDeclarante = botao("btnAbrirDeclarante", "Abrir", this);
+    btnExcluirDeclarante = botao("btnExcluirDeclarante", "Excluir", this);
+    btnAbrirDeclaranteDeclaracao = botao("btnAbrirDeclaranteDeclaracao", "Abrir", this);
+    btnAbrirDeclaranteDeclaracao->hide();
+    btnFecharJanela = botao("btnFecharJanela", "Fechar", this);
+    btnPesquisarDeclarante = botao("btnPesquisarDeclarante", "Pesquisar", this);
+    staListaDeclarante = new QLabel(this);
+    staListaDeclarante->setObjectName("staListaDeclarante");
+    QFont f = staListaDeclarante->font();
+    f.setBold(true);
+    staListaDeclarante->setFont(f);
+    BitBtn1 = botao("BitBtn1", "?", this);
+
+    auto* filtros = new QGridLayout;
+    filtros->addWidget(rotulo("Filtrar por:", this, true), 0, 0, 1, 3);
+    filtros->addWidget(rotulo("Nome ou Razão Social", this), 1, 0);
+    filtros->addWidget(rotulo("CNPJ ou CPF", this), 1, 1);
+    filtros->addWidget(rotulo("CCM", this), 1, 2);
+    filtros->addWidget(edtP_nm_rzsoc, 2, 0);
+    filtros->addWidget(edtP_cd_cnpj_cpf, 2, 1);
+    filtros->addWidget(edtP_cd_ccm, 2, 2);
+    filtros->addWidget(btnPesquisarDeclarante, 2, 3);
+    auto* botoes = new QHBoxLayout;
+    botoes->addStretch();
+    for (QPushButton* b : {btnAbrirDeclarante, btnAbrirDeclaranteDeclaracao, btnExcluirDeclarante, btnFecharJanela})
+        botoes->addWidget(b);
+    auto* status = new QHBoxLayout;
+    status->addWidget(staListaDeclarante, 1);
+    status->addWidget(BitBtn1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(grdDeclarante, 1);
+    layout->addLayout(filtros);
+    layout->addLayout(botoes);
+    layout->addLayout(status);
+    setFixedSize(520, 420);
+
+    connect(btnPesquisarDeclarante, &QPushButton::clicked, this, &TfrmListaDeclarante::btnPesquisarDeclaranteClick);
+    connect(btnAbrirDeclarante, &QPushButton::clicked, this, &TfrmListaDeclarante::btnAbrirDeclaranteClick);
+    connect(btnAbrirDeclaranteDeclaracao, &QPushButton::clicked, this, &TfrmListaDeclarante::btnAbrirDeclaranteClick);
+    connect(grdDeclarante, &QTableWidget::cellDoubleClicked, this, [this] { btnAbrirDeclaranteClick(); });
+    connect(btnExcluirDeclarante, &QPushButton::clicked, this, &TfrmListaDeclarante::btnExcluirDeclaranteClick);
+    connect(btnFecharJanela, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BitBtn1, &QPushButton::clicked, this, [] { AbreAjuda(ArquivoAjuda(), 1010); });
+}
+
+bool TfrmListaDeclarante::modoPrincipal() const { return !btnAbrirDeclarante->isHidden(); }
+
+void TfrmListaDeclarante::mostraPrincipal() {
+    FormShow();
+    exec();
+}
+
+std::optional<DeclaranteEscolhido> TfrmListaDeclarante::escolhe(const std::string& contexto) {
+    contexto_ = contexto;
+    escolhido_.reset();
+    btnAbrirDeclarante->hide();
+    btnExcluirDeclarante->hide();
+    btnAbrirDeclaranteDeclaracao->show();
+    FormShow();
+    exec();
+    return escolhido_;
+}
+
+void TfrmListaDeclarante::FormShow() {
+    if (escondeAbas) escondeAbas();
+    ultimaPesquisa_ = {};
+    preencheLista(PesquisaDeclarantes(s_.dtm->DBZIM));
+    habilitaBotoes();
+}
+
+void TfrmListaDeclarante::preencheLista(const std::vector<LinhaDeclarante>& linhas) {
+    linhas_ = linhas;
+    grdDeclarante->setRowCount(0);
+    for (const auto& l : linhas) {
+        int r = grdDeclarante->rowCount();
+        grdDeclarante->insertRow(r);
+        grdDeclarante->setItem(r, 0, new QTableWidgetItem(qs(l.nmRzSoc)));
+        for (auto [col, texto] : {std::pair{1, &l.cnpjCpf}, std::pair{2, &l.ccm}}) {
+            auto* item = new QTableWidgetItem(qs(*texto));
+            item->setTextAlignment(Qt::AlignCenter);
+            grdDeclarante->setItem(r, col, item);
+        }
+    }
+    if (!linhas.empty()) grdDeclarante->selectRow(0);
+}
+
+// Every "Abrir" and the delete button need a highlighted row.
+void TfrmListaDeclarante::habilitaBotoes() {
+    const bool temLinhas = !linhas_.empty();
+    btnAbrirDeclarante->setEnabled(temLinhas);
+    btnExcluirDeclarante->setEnabled(temLinhas);
+    btnAbrirDeclaranteDeclaracao->setEnabled(temLinhas);
+}
+
+std::optional<LinhaDeclarante> TfrmListaDeclarante::linhaDestacada() const {
+    int r = grdDeclarante->currentRow();
+    if (r < 0 || r >= int(linhas_.size())) return std::nullopt;
+    return linhas_[r];
+}
+
+void TfrmListaDeclarante::btnPesquisarDeclaranteClick() {
+    ultimaPesquisa_ = {ss(edtP_nm_rzsoc->text()), ss(edtP_cd_cnpj_cpf->text()), ss(edtP_cd_ccm->text())};
+    preencheLista(
+        PesquisaDeclarantes(s_.dtm->DBZIM, ultimaPesquisa_.nome, ultimaPesquisa_.cnpjCpf, ultimaPesquisa_.ccm));
+    const bool filtrado = !ultimaPesquisa_.nome.empty() || !ultimaPesquisa_.cnpjCpf.empty() || !ultimaPesquisa_.ccm.empty();
+    staListaDeclarante->setText(filtrado ? u(DicaFiltroDeclarantes) : QString());
+}
+
+void TfrmListaDeclarante::btnAbrirDeclaranteClick() {
+    auto linha = linhaDestacada();
+    if (!linha) return;  // an empty list has nothing to open
+    if (modoPrincipal()) {
+        std::vector<std::string> servicos;
+        if (!AbreDeclarante(*s_.dtm, linha->cnpjCpf, linha->ccm, servicos)) return;
+        accept();
+        if (aoAbrir) aoAbrir(servicos);
+        return;
+    }
+    escolhido_ = EscolheDeclarante(*s_.dtm, linha->cnpjCpf, linha->ccm, contexto_);
+    accept();
+}
+
+void TfrmListaDeclarante::btnExcluirDeclaranteClick() {
+    auto linha = linhaDestacada();
+    if (!linha) return;
+    Prompter& prompter = s_.session.prompter();
+    if (!prompter.question(PerguntaExclusaoDeclarante) || !prompter.question(PerguntaExclusaoDadosDeclarante)) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    staListaDeclarante->setText(u("Excluindo declarante ..."));
+    const bool ok = ExcluiDeclarante(*s_.dtmClone, prompter, exclusao_, linha->cnpjCpf, linha->ccm);
+    staListaDeclarante->clear();
+    QApplication::restoreOverrideCursor();
+    if (!ok) return;
+    edtP_nm_rzsoc->clear();
+    edtP_cd_cnpj_cpf->clear();
+    edtP_cd_ccm->clear();
+    preencheLista(
+        PesquisaDeclarantes(s_.dtm->DBZIM, ultimaPesquisa_.nome, ultimaPesquisa_.cnpjCpf, ultimaPesquisa_.ccm));
+    habilitaBotoes();
+    prompter.information("Declarante excluído!");
+}
+
+// However the dialog closes, it returns to its main mode, empty.
+void TfrmListaDeclarante::done(int r) {
+    btnAbrirDeclarante->show();
+    btnExcluirDeclarante->show();
+    btnAbrirDeclaranteDeclaracao->hide();
+    staListaDeclarante->clear();
+    edtP_nm_rzsoc->clear();
+    edtP_cd_cnpj_cpf->clear();
+    edtP_cd_ccm->clear();
+    contexto_.clear();
+    QDialog::done(r);
+}
+
+}  // namespace zim

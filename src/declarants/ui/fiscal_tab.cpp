@@ -1,0 +1,881 @@
+#include "declarants/ui/fiscal_tab.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "app/erro.h"
+#include "app/format.h"
+#include "app/globals.h"
+#include "app/prompter.h"
+#include "app/startup.h"
+#include "app/ui/help.h"
+#include "declarants/declarant_list.h"
+#include "declarants/deletion.h"
+#include "declarants/months.h"
+#include "declarants/ui/deletion_progress.h"
+#include "declarants/ui/month_dialogs.h"
+#include "domain/vocabularies.h"
+#include "ui/notice_windows.h"
+#include "ui/ui_helpers.h"
+#include "ui/windows.h"
+
+namespace zim {
+
+void ListaComEntrada::showPopup() {
+    if (aoEntrar) aoEntrar();
+    QComboBox::showPopup();
+}
+
+void ListaComEntrada::focusInEvent(QFocusEvent* e) {
+    QComboBox::focusInEvent(e);
+    if (aoEntrar && e->reason() != Qt::PopupFocusReason) aoEntrar();
+}
+
+namespace {
+
+constexpr const char* kAvisoMicroempresa =
+    "O declarante deverá observar os prazos e as condições (inclusive os serviços impeditivos) para ter direito ao "
+    "enquadramento no regime de Microempresa.\r\rOs responsáveis tributários ficam desobrigados do pagamento e da "
+    "retenção do Imposto quanto o prestador do serviço for microempresa, assim definida pela legislação municipal "
+    "vigente, durante o período em que gozar do direito à redução do valor ISS.\r\rO pagamento do Imposto deve ser "
+    "feito pelo prestador do serviço.";
+
+QPushButton* botao(const char* nome, const char* texto, QWidget* parent, const char* dica = nullptr) {
+    auto* b = new QPushButton(u(texto), parent);
+    b->setObjectName(nome);
+    if (dica) b->setToolTip(u(dica));
+    return b;
+}
+
+QCheckBox* caixa(const char* nome, const char* texto, QWidget* parent) {
+    auto* c = new QCheckBox(u(texto), parent);
+    c->setObjectName(nome);
+    return c;
+}
+
+// An arrow that enlarges or reduces the sub-tab set when clicked.
+class Seta : public QLabel {
+public:
+    Seta(const char* nome, bool paraCima, const char* dica, QWidget* parent) : QLabel(parent) {
+        setObjectName(nome);
+        setText(paraCima ? QStringLiteral("▲") : QStringLiteral("▼"));
+        setToolTip(u(dica));
+        setCursor(Qt::PointingHandCursor);
+    }
+    std::function<void()> aoClicar;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override {
+        if (aoClicar) aoClicar();
+    }
+};
+
+// A navigator of a document grid: insert, delete, post and cancel.
+QWidget* navegador(const char* nome, const std::array<const char*, 4>& dicas, QWidget* parent) {
+    auto* n = new QWidget(parent);
+    n->setObjectName(nome);
+    auto* l = new QHBoxLayout(n);
+    l->setContentsMargins(0, 0, 0, 0);
+    const char* simbolos[] = {"+", "−", "✓", "✗"};
+    for (int i = 0; i < 4; ++i) {
+        auto* b = new QPushButton(QString::fromUtf8(simbolos[i]), n);
+        b->setToolTip(u(dicas[i]));
+        b->setFixedWidth(28);
+        l->addWidget(b);
+    }
+    l->addStretch();
+    return n;
+}
+
+QTableView* grade(const char* nome, QWidget* parent) {
+    auto* g = new QTableView(parent);
+    g->setObjectName(nome);
+    return g;
+}
+
+}  // namespace
+
+DadosFiscais::DadosFiscais(Sistema& sistema, Janelas& janelas, QWidget* parent)
+    : QWidget(parent), s_(sistema), j_(janelas) {
+    setObjectName("DadosFiscais");
+    criaCabecalho();
+    criaRegime();
+    criaSubAbas();
+    ligaEventos();
+}
+
+WorkingSelection& DadosFiscais::selection() const { return s_.session.selection; }
+
+std::string DadosFiscais::tpDec() const { return s_.dtm->tblDeclarante.asString("TP_DEC"); }
+
+std::string DadosFiscais::mesMostrado() const { return ss(cboMesIncidencia->currentText()); }
+
+// --- layout -----------------------------------------------------------------------
+
+void DadosFiscais::criaCabecalho() {
+    cboMesIncidencia = new ListaComEntrada(this);
+    cboMesIncidencia->setObjectName("cboMesIncidencia");
+    cboMesIncidencia->setToolTip(u("Selecione o mês de incidência declarado"));
+    btnExcluirMesIncidencia =
+        botao("btnExcluirMesIncidencia", "Excluir", this, "Exclui incidência e os respectivos documentos fiscais");
+    btnAnaliseMesIncidencia = botao("btnAnaliseMesIncidencia", "Analisar Incidência", this);
+    btnDeclararIncidencia = botao("btnDeclararIncidencia", "Declarar novo mês de incidência", this,
+                                  "Inicia a declaração de uma nova indidência");
+}
+
+void DadosFiscais::criaRegime() {
+    pnlRegime = new QWidget(this);
+    pnlRegime->setObjectName("pnlRegime");
+    rdbTP_REG_DS = new QGroupBox(u("Regime"), pnlRegime);
+    rdbTP_REG_DS->setObjectName("rdbTP_REG_DS");
+    rdbTP_REG_DS->setToolTip(u("Selecione o regime em que a empresa se enquadra"));
+    auto* lr = new QGridLayout(rdbTP_REG_DS);
+    const std::pair<const char*, const char*> regimes[] = {
+        {"N", "Não optante pelo Simples (Nacional ou Federal), nem enquadrado no Regime Microempresa Municipal"},
+        {"F", "Optante pelo Simples:  ou Nacional (após 07/2007) ou Federal (como ME -  até 06/2007)"},
+        {"M", "Enquadrado no Regime Microempresa Municipal.            Percentual de redução do ISS:"}};
+    int row = 0;
+    for (auto [codigo, legenda] : regimes) {
+        auto* b = new QRadioButton(u(legenda), rdbTP_REG_DS);
+        b->setObjectName(QString("rdbTP_REG_DS_") + codigo);
+        opcoesTP_REG_DS[codigo] = b;
+        lr->addWidget(b, row++, 0);
+    }
+    cboPC_RED_ISS = new QComboBox(rdbTP_REG_DS);
+    cboPC_RED_ISS->setObjectName("cboPC_RED_ISS");
+    cboPC_RED_ISS->setEditable(true);
+    cboPC_RED_ISS->addItems({"20", "40", "60", "80", "100"});
+    cboPC_RED_ISS->lineEdit()->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,3}"), this));
+    cboPC_RED_ISS->setToolTip(u("Percentual de redução de alíquota de ISS para regime microempresa municipal"));
+    cboPC_RED_ISS->setFixedWidth(70);
+    cboPC_RED_ISS->hide();
+    auto* pc = new QHBoxLayout;
+    pc->addWidget(cboPC_RED_ISS);
+    pc->addWidget(rotulo("%", rdbTP_REG_DS));
+    pc->addStretch();
+    lr->addLayout(pc, 2, 1);
+    btnAjudaDadosFiscais = botao("btnAjudaDadosFiscais", "Ajuda", pnlRegime);
+    auto* l = new QHBoxLayout(pnlRegime);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(rdbTP_REG_DS, 1);
+    l->addWidget(btnAjudaDadosFiscais, 0, Qt::AlignBottom);
+}
+
+SubAbaFiscal DadosFiscais::criaSubAba(const char* nome, const char* legenda, const char* familia) {
+    SubAbaFiscal sub;
+    sub.aba = new QWidget(ctrTabDocumentoFiscal);
+    sub.aba->setObjectName(nome);
+    ctrTabDocumentoFiscal->addTab(sub.aba, u(legenda));
+    const int n = ctrTabDocumentoFiscal->count();
+    sub.setacima = new Seta(qPrintable(QString("setacima%1").arg(n)), true, "Click aqui para ampliar a tela", sub.aba);
+    sub.setabaixo = new Seta(qPrintable(QString("setabaixo%1").arg(n)), false, "Click aqui para reduzir a tela", sub.aba);
+    sub.setabaixo->hide();
+    static_cast<Seta*>(sub.setacima)->aoClicar = [this] { ampliaSubAbas(true); };
+    static_cast<Seta*>(sub.setabaixo)->aoClicar = [this] { ampliaSubAbas(false); };
+    const bool documentos = std::string(familia) == "D";
+    sub.grpCaract = new QGroupBox(u("Características deste Serviço"), sub.aba);
+    sub.btnCalcular = botao(qPrintable(QString("btnCalc_") + (documentos ? "DOC" : familia[0] == 'N' ? "NFE" : "ING")),
+                            "Calcular Imposto", sub.aba);
+    for (const char* t : {"Total da Base de Cálculo R$", "Total de Imposto Devido R$"}) {
+        sub.totais.push_back(rotulo(t, sub.aba));
+        auto* valor = new QLineEdit("0,00", sub.aba);
+        valor->setReadOnly(true);
+        valor->setFixedWidth(110);
+        sub.totais.push_back(valor);
+    }
+    return sub;
+}
+
+void DadosFiscais::criaSubAbas() {
+    ctrTabDocumentoFiscal = new QTabWidget(this);
+    ctrTabDocumentoFiscal->setObjectName("ctrTabDocumentoFiscal");
+
+    nf = criaSubAba("tabNF_Emitida", "Notas Fiscais Emitidas", "N");
+    nf.cboServico = new ListaComEntrada(nf.aba);
+    nf.cboServico->setObjectName("cboServicoDeclarado");
+    nf.cboServico->setToolTip(u("Lista os serviços declarados nesta incidência"));
+    nf.btnDeclararServico = botao("btnDeclararServico", "Declarar outro serviço", nf.aba,
+                                  "Inicia a declaração de notas fiscais de um novo serviço");
+    nf.btnExcluir = botao("btnExcluirServicoDeclarado", "Excluir", nf.aba, "Exclui o serviço e as respectivas notas fiscais");
+    nf.grpCaract->setObjectName("grpCaract_Servico_NF");
+    nf.chkIN_MOV_DF = caixa("chkIN_MOV_DF", "Não houve movimento", nf.grpCaract);
+    nf.chkIN_REG_ESTIM = caixa("chkIN_REG_ESTIM", "Enquadrado em regime de estimativa", nf.grpCaract);
+    nf.chkIN_DISP_DOC = caixa("chkIN_DISP_DOC_NF", "Dispensado de emissão de documentos fiscais", nf.grpCaract);
+    nf.btnRegimeEspecial = botao("btnAlteraRegimeEspecial", "Regime Especial e Isenções", nf.grpCaract);
+    nf.grades = {grade("grdNF_emitida", nf.aba)};
+    nf.navegadores = {navegador("dbnNF_emitida",
+                                {"Inclui uma nova linha de Nota Fiscal", "Exclui a nota fiscal selecionada",
+                                 "Confirma os dados digitados da Nota Fiscal", "Cancela alteração de dados da Nota Fiscal"},
+                                nf.aba)};
+    nf.btnComplemento = botao("btnNF_complemento", "Complemento", nf.aba);
+
+    ing = criaSubAba("tabBilhetes", "Bilhetes de Diversão Pública", "I");
+    ing.cboServico = new ListaComEntrada(ing.aba);
+    ing.cboServico->setObjectName("cboServicoDeclaradoIngresso");
+    ing.cboServico->setToolTip(u("Lista os serviços declarados nesta incidência"));
+    ing.btnDeclararServico = botao("btnDeclararServicoIngresso", "Declarar outro serviço", ing.aba,
+                                   "Inicia a declaração de bilhetes de um novo serviço");
+    ing.btnExcluir = botao("btnExcluirServicoIngresso", "Excluir", ing.aba, "Exclui o serviço e os respectivos bilhetes");
+    ing.grpCaract->setObjectName("grpCaract_Servico_ING");
+    ing.chkIN_MOV_DF = caixa("chkIN_MOV_DF_ING", "Não houve movimento", ing.grpCaract);
+    ing.chkIN_REG_ESTIM = caixa("chkIN_REG_ESTIM_ING", "Enquadrado em regime de estimativa", ing.grpCaract);
+    ing.chkIN_DISP_DOC = caixa("chkIN_DISP_DOC_ING", "Dispensado de emissão de documentos fiscais", ing.grpCaract);
+    ing.btnRegimeEspecial = botao("btnIsenBilhetes", "Isenções", ing.grpCaract);
+    ing.grades = {grade("grdIngressoChancelado", ing.aba), grade("grdIngressoConsumido", ing.aba)};
+    ing.navegadores = {
+        navegador("dbnIngressoChancelado",
+                  {"Inclui uma nova linha de Ingresso Chancelado", "Exclui o Ingresso Chancelado selecionado",
+                   "Confirma os dados digitados do Ingresso Chancelado", "Cancela alteração de dados do Ingresso Chancelado"},
+                  ing.aba),
+        navegador("dbnIngressoConsumido",
+                  {"Inclui uma nova linha de Ingresso Consumido", "Exclui o Ingresso Consumido selecionado",
+                   "Confirma os dados digitados do Ingresso Consumido", "Cancela alteração de dados do Ingresso Consumido"},
+                  ing.aba)};
+
+    doc = criaSubAba("tabDocumentoRecebido", "Documentos relativos a Serviços Tomados", "D");
+    doc.btnExcluir = botao("btnExcluirServicoDoctos", "Excluir", doc.aba,
+                           "Exclui todos os Documentos relativos a Serviços Tomados");
+    doc.grpCaract->setObjectName("grpCaract_Servico_DOC");
+    doc.chkIN_MOV_DF = caixa("chkIN_MOV_DF_DOC", "Não houve serviço tomado", doc.grpCaract);
+    doc.chkIN_MOV_DF->setToolTip(u("Indica que não houve serviço tomado nesta incidência"));
+    doc.grades = {grade("grdDocumento_recebido", doc.aba)};
+    doc.navegadores = {navegador("dbnDocumento_recebido",
+                                 {"Inclui uma nova linha de Documento Recebido", "Exclui o Documento Recebido selecionado",
+                                  "Confirma os dados digitados do Documento Recebido",
+                                  "Cancela alteração de dados do Documento Recebido"},
+                                 doc.aba)};
+
+    for (SubAbaFiscal* sub : {&nf, &ing, &doc}) {
+        auto* topo = new QHBoxLayout;
+        if (sub->cboServico) {
+            topo->addWidget(rotulo("Serviço:", sub->aba));
+            topo->addWidget(sub->cboServico);
+            topo->addWidget(sub->btnDeclararServico);
+        }
+        topo->addWidget(sub->btnExcluir);
+        topo->addStretch();
+        topo->addWidget(sub->setacima);
+        topo->addWidget(sub->setabaixo);
+        auto* caract = new QHBoxLayout(sub->grpCaract);
+        for (QWidget* w : std::initializer_list<QWidget*>{sub->chkIN_MOV_DF, sub->chkIN_REG_ESTIM, sub->chkIN_DISP_DOC,
+                                                           sub->btnRegimeEspecial})
+            if (w) caract->addWidget(w);
+        auto* grades = new QHBoxLayout;
+        for (size_t i = 0; i < sub->grades.size(); ++i) {
+            auto* col = new QVBoxLayout;
+            if (sub == &ing) col->addWidget(rotulo(i == 0 ? "Ingressos Autorizados" : "Ingressos Consumidos", sub->aba, true));
+            col->addWidget(sub->grades[i], 1);
+            col->addWidget(sub->navegadores[i]);
+            grades->addLayout(col);
+        }
+        auto* rodape = new QHBoxLayout;
+        for (QWidget* t : sub->totais) rodape->addWidget(t);
+        rodape->addStretch();
+        if (sub->btnComplemento) rodape->addWidget(sub->btnComplemento);
+        rodape->addWidget(sub->btnCalcular);
+        auto* l = new QVBoxLayout(sub->aba);
+        l->addLayout(topo);
+        l->addWidget(sub->grpCaract);
+        if (sub == &doc) {
+            auto* nota = rotulo("Observação: Inserir o código de recolhimento somente nos casos de retenção do ISS "
+                                "previstos na legislação.",
+                                doc.aba, true);
+            nota->setWordWrap(true);
+            l->addWidget(nota);
+        }
+        l->addLayout(grades, 1);
+        l->addLayout(rodape);
+    }
+
+    auto* mes = new QHBoxLayout;
+    mes->addWidget(rotulo("Mês de incidência", this));
+    mes->addWidget(cboMesIncidencia);
+    mes->addWidget(btnExcluirMesIncidencia);
+    mes->addWidget(btnAnaliseMesIncidencia);
+    mes->addStretch();
+    mes->addWidget(btnDeclararIncidencia);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addLayout(mes);
+    layout->addWidget(pnlRegime);
+    layout->addWidget(ctrTabDocumentoFiscal, 1);
+}
+
+// Normal size: the regime panel visible; enlarged: the sub-tab set covers it.
+void DadosFiscais::ampliaSubAbas(bool ampliar) {
+    pnlRegime->setVisible(!ampliar);
+    for (SubAbaFiscal* sub : {&nf, &ing, &doc}) {
+        sub->setacima->setVisible(!ampliar);
+        sub->setabaixo->setVisible(ampliar);
+    }
+}
+
+void DadosFiscais::ligaEventos() {
+    connect(btnDeclararIncidencia, &QPushButton::clicked, this, &DadosFiscais::btnDeclararIncidenciaClick);
+    cboMesIncidencia->aoEntrar = [this] { cboMesIncidenciaEnter(); };
+    connect(cboMesIncidencia, &QComboBox::activated, this, [this] { cboMesIncidenciaChange(); });
+    connect(ctrTabDocumentoFiscal, &QTabWidget::currentChanged, this, [this] {
+        if (!atualizando_) ctrTabDocumentoFiscalChange();
+    });
+    nf.cboServico->aoEntrar = [this] { ComboServicoEnter(nf); };
+    ing.cboServico->aoEntrar = [this] { ComboServicoEnter(ing); };
+    connect(nf.cboServico, &QComboBox::activated, this, [this] { cboServicoDeclaradoChange(); });
+    connect(ing.cboServico, &QComboBox::activated, this, [this] { cboServicoDeclaradoIngressoChange(); });
+    connect(nf.btnDeclararServico, &QPushButton::clicked, this, [this] { ButtonDeclararServicoClick(nf); });
+    connect(ing.btnDeclararServico, &QPushButton::clicked, this, [this] { ButtonDeclararServicoClick(ing); });
+    for (SubAbaFiscal* sub : {&nf, &ing, &doc}) {
+        connect(sub->chkIN_MOV_DF, &QCheckBox::clicked, this, [this, sub](bool on) { marcaSemMovimento(*sub, on); });
+        if (sub->chkIN_REG_ESTIM) {
+            connect(sub->chkIN_REG_ESTIM, &QCheckBox::clicked, this, [this](bool on) {
+                Cursor& df = s_.dtm->tblDado_Fiscal;
+                if (!df.active() || df.isEmpty()) return;
+                if (!df.inEdit()) df.edit();
+                df.set("IN_REG_ESTIM", on ? "S" : "N");
+                if (on) j_.frmMensagem2->exec();
+            });
+            connect(sub->chkIN_DISP_DOC, &QCheckBox::clicked, this, [this](bool on) {
+                Cursor& df = s_.dtm->tblDado_Fiscal;
+                if (!df.active() || df.isEmpty()) return;
+                if (!df.inEdit()) df.edit();
+                df.set("IN_DISP_DOC", on ? "S" : "N");
+                if (mostraDica)
+                    mostraDica(u("Indica que o declarante está dispensado da emissão de documentos fiscais para o "
+                                 "serviço ") +
+                               qs(df.asString("NR_SERV")) + u(" nesta incidência"));
+                if (on) j_.frmMensagem3->exec();
+            });
+        }
+    }
+    for (QRadioButton* b : {opcoesTP_REG_DS["N"], opcoesTP_REG_DS["F"], opcoesTP_REG_DS["M"]})
+        connect(b, &QRadioButton::clicked, this, [this, b] {
+            Cursor& ds = s_.dtm->tblDeclaracao_Servico;
+            if (!ds.active() || ds.isEmpty()) return;
+            const std::string regime = ss(b->objectName().right(1));
+            if (!ds.inEdit()) ds.edit();
+            ds.set("TP_REG_DS", regime);
+            rdbTP_REG_DSChange();
+            if (regime == "F")
+                s_.session.prompter().information(
+                    "Quando o serviço for prestado com retenção de ISS, o campo \"Observação\" na aba \"Notas Fiscais "
+                    "Emitidas\" deverá ser preenchido com o valor do ISS retido.",
+                    "Optante pelo simples");
+            if (regime != "M") {
+                // Leaving the regime: store it and let the ISS columns follow.
+                try {
+                    ds.post();
+                } catch (const std::exception& e) {
+                    s_.session.prompter().error(e.what());
+                }
+                refazServicoAtivo();
+            }
+        });
+    connect(cboPC_RED_ISS->lineEdit(), &QLineEdit::editingFinished, this, &DadosFiscais::cboPC_RED_ISSExit);
+    connect(cboPC_RED_ISS, &QComboBox::activated, this, &DadosFiscais::cboPC_RED_ISSExit);
+    connect(nf.btnExcluir, &QPushButton::clicked, this, &DadosFiscais::btnExcluirServicoDeclaradoClick);
+    connect(ing.btnExcluir, &QPushButton::clicked, this, &DadosFiscais::btnExcluirServicoIngressoClick);
+    connect(doc.btnExcluir, &QPushButton::clicked, this, &DadosFiscais::btnExcluirServicoDoctosClick);
+    connect(btnExcluirMesIncidencia, &QPushButton::clicked, this, &DadosFiscais::btnExcluirMesIncidenciaClick);
+    connect(btnAjudaDadosFiscais, &QPushButton::clicked, this, [] { AbreAjuda(ArquivoAjuda(), 1001); });
+}
+
+
+// --- entering the tab and the month --------------------------------------------------
+
+namespace {
+const std::vector<std::string> kChaveMes = {"CD_CNPJ_CPF_DEC", "CD_CCM_DEC", "DT_MES"};
+}
+
+void DadosFiscais::entraNaAba() {
+    const std::string tp = tpDec();
+    const bool comNotas = tp != "4" && tp != "5";
+    ctrTabDocumentoFiscal->setTabVisible(0, comNotas);
+    ctrTabDocumentoFiscal->setTabVisible(1, comNotas);
+    if (!comNotas) selection().AbaFiscalAtual = 2;
+    const bool regimeVisivel = tp == "1" || tp == "2" || tp == "3";
+    ampliaSubAbas(!regimeVisivel);
+    if (!regimeVisivel)  // it stays enlarged: the regime panel stays covered
+        for (SubAbaFiscal* sub : {&nf, &ing, &doc}) sub->setabaixo->hide();
+
+    Cursor& ds = s_.dtm->tblDeclaracao_Servico;
+    ds.open();
+    Cursor& dec = s_.dtm->tblDeclarante;
+    if (mesAtual() && ds.locate(kChaveMes, {dec.field("CD_CNPJ_CPF_DEC"), dec.field("CD_CCM_DEC"), *mesAtual()})) {
+        rdbTP_REG_DS->setEnabled(true);
+        habilitaRegimesPorQualificacao();
+        rdbTP_REG_DSChange();
+        ctrTabDocumentoFiscal->setEnabled(true);
+        btnExcluirMesIncidencia->setEnabled(true);
+        btnAnaliseMesIncidencia->setEnabled(true);
+    } else {
+        ds.close();
+        semMes();
+    }
+    atualizando_ = true;
+    ctrTabDocumentoFiscal->setCurrentIndex(selection().AbaFiscalAtual);
+    atualizando_ = false;
+    ctrTabDocumentoFiscalChange();
+}
+
+void DadosFiscais::semMes() {
+    ctrTabDocumentoFiscal->setEnabled(false);
+    cboPC_RED_ISS->setEditText("0");
+    cboPC_RED_ISS->setEnabled(false);
+    cboPC_RED_ISS->hide();
+    for (QPushButton* b : {btnExcluirMesIncidencia, btnAnaliseMesIncidencia, nf.btnExcluir, nf.btnCalcular,
+                           ing.btnExcluir, ing.btnCalcular, doc.btnExcluir, nf.btnRegimeEspecial, nf.btnComplemento})
+        b->setEnabled(false);
+    cboMesIncidencia->clear();
+    nf.cboServico->clear();
+    ing.cboServico->clear();
+    for (auto& [codigo, b] : opcoesTP_REG_DS) b->setEnabled(false);
+}
+
+void DadosFiscais::habilitaRegimesPorQualificacao() {
+    const auto permitidos = RegimesPermitidos(tpDec());
+    for (auto& [codigo, b] : opcoesTP_REG_DS) b->setEnabled(permitidos.count(codigo) > 0);
+}
+
+void DadosFiscais::fechaDocumentos() {
+    Tdtm& dtm = *s_.dtm;
+    for (Cursor* v : {&dtm.tblNF_emitida, &dtm.tblIngressoChancelado, &dtm.tblIngressoConsumido, &dtm.tblDado_Fiscal})
+        v->close();
+}
+
+void DadosFiscais::btnDeclararIncidenciaClick() {
+    nf.btnRegimeEspecial->setEnabled(false);
+    nf.btnComplemento->setEnabled(false);
+    TfrmDeclararIncidencia& dialogo = *j_.frmDeclararIncidencia;
+    dialogo.antesDeConfirmar = [this] { cboMesIncidencia->clear(); };
+    if (dialogo.declara()) {
+        // The month is current in the month view, with its declared services.
+        Cursor& ds = s_.dtm->tblDeclaracao_Servico;
+        nf.cboServico->clear();
+        ing.cboServico->clear();
+        habilitaRegimesPorQualificacao();
+        selection().MesIncidenciaAtual = ds.field("DT_MES").asDate();
+        selection().ServicoNFAtual.clear();
+        selection().ServicoINGAtual.clear();
+        cboMesIncidencia->clear();
+        cboMesIncidencia->addItem(qs(selection().MesIncidenciaAtual->monthText()));
+        cboMesIncidencia->setCurrentIndex(0);
+    }
+    cboMesIncidenciaChange();
+}
+
+void DadosFiscais::cboMesIncidenciaEnter() {
+    if (mostraDica) mostraDica(cboMesIncidencia->toolTip());
+    Cursor& dec = s_.dtm->tblDeclarante;
+    const auto meses = MesesDoDeclarante(*s_.dtm, dec.asString("CD_CNPJ_CPF_DEC"), dec.asString("CD_CCM_DEC"));
+    QSignalBlocker b(cboMesIncidencia);
+    cboMesIncidencia->clear();
+    const auto atual = mesAtual();
+    if (atual && std::find(meses.begin(), meses.end(), *atual) != meses.end())
+        cboMesIncidencia->addItem(qs(atual->monthText()));
+    for (const Date& m : meses)
+        if (!atual || m != *atual) cboMesIncidencia->addItem(qs(m.monthText()));
+    cboMesIncidencia->setCurrentIndex(cboMesIncidencia->count() > 0 && atual ? 0 : -1);
+}
+
+void DadosFiscais::cboMesIncidenciaChange() {
+    selection().MesIncidenciaAtual = Date::fromMonthText(mesMostrado());
+    if (ctrTabDeclaracaoChange) ctrTabDeclaracaoChange();  // finds the month row, enables the fiscal area
+    const bool temMes = mesAtual().has_value();
+    Cursor& ds = s_.dtm->tblDeclaracao_Servico;
+    if (temMes && ds.active()) {
+        habilitaRegimesPorQualificacao();
+        const std::string tp = tpDec();
+        rdbTP_REG_DS->setEnabled(tp == "1" || tp == "2" || tp == "3");
+        if (tp == "1" || tp == "2" || tp == "3") rdbTP_REG_DSChange();
+    } else {
+        rdbTP_REG_DS->setEnabled(false);
+    }
+    ctrTabDocumentoFiscal->setEnabled(temMes && ds.active());
+    nf.btnRegimeEspecial->setEnabled(false);
+    nf.btnComplemento->setEnabled(false);
+    btnExcluirMesIncidencia->setEnabled(temMes && ds.active());
+    btnAnaliseMesIncidencia->setEnabled(temMes && ds.active());
+    fechaDocumentos();
+    ctrTabDocumentoFiscalChange();
+}
+
+// --- the sub-tabs ----------------------------------------------------------------------
+
+void DadosFiscais::ctrTabDocumentoFiscalChange() {
+    Tdtm& dtm = *s_.dtm;
+    // A sub-tab with an unsaved row cannot be left.
+    int manter = dtm.tblNF_emitida.inEdit()                                              ? 0
+                 : dtm.tblIngressoChancelado.inEdit() || dtm.tblIngressoConsumido.inEdit() ? 1
+                 : dtm.tblDocumento_recebido.inEdit()                                       ? 2
+                                                                                            : -1;
+    if (manter >= 0) {
+        atualizando_ = true;
+        ctrTabDocumentoFiscal->setCurrentIndex(manter);
+        atualizando_ = false;
+        return;
+    }
+    fechaDocumentos();
+    nf.btnRegimeEspecial->setEnabled(false);
+    nf.btnComplemento->setEnabled(false);
+    const int aba = ctrTabDocumentoFiscal->currentIndex();
+    if (aba == 0 || aba == 1) {
+        SubAbaFiscal& sub = aba == 0 ? nf : ing;
+        const std::string familia = aba == 0 ? "N" : "I";
+        selection().TipoDFAtual = familia;
+        const std::string& atual = aba == 0 ? selection().ServicoNFAtual : selection().ServicoINGAtual;
+        Cursor& df = dtm.tblDado_Fiscal;
+        bool existe = false;
+        if (dtm.tblDeclaracao_Servico.active() && !atual.empty()) {
+            df.open();
+            existe = df.locate({"TP_DF", "NR_SERV"}, {familia, atual});
+        }
+        if (existe) {
+            ComboServicoEnter(sub);
+            escolheServico(sub, familia);
+        } else {
+            df.close();
+            sub.cboServico->clear();
+            habilitaServico(sub, false);
+        }
+    } else {
+        abreAbaDocumentos();
+    }
+    selection().AbaFiscalAtual = aba;
+}
+
+void DadosFiscais::abreAbaDocumentos() {
+    Tdtm& dtm = *s_.dtm;
+    selection().TipoDFAtual = "D";
+    habilitaGrades(doc, false);
+    doc.btnExcluir->setEnabled(false);
+    Cursor& ds = dtm.tblDeclaracao_Servico;
+    if (!mesAtual() || !ds.active() || ds.isEmpty()) return;
+    Cursor& df = dtm.tblDado_Fiscal;
+    df.open();
+    if (df.locate({"TP_DF", "NR_SERV"}, {"D", "0"})) {
+        habilitaGrades(doc, df.asString("IN_MOV_DF") == "N");
+    } else {
+        DeclaraOutroServico(dtm, "D", "0");
+        habilitaGrades(doc, true);
+    }
+    mostraFlags(doc);
+    dtm.tblDocumento_recebido.open();
+    doc.btnExcluir->setEnabled(!dtm.tblDocumento_recebido.isEmpty());
+}
+
+void DadosFiscais::habilitaServico(SubAbaFiscal& sub, bool habilitado) {
+    sub.btnExcluir->setEnabled(habilitado);
+    sub.btnCalcular->setEnabled(habilitado);
+    sub.grpCaract->setEnabled(habilitado);
+    sub.btnRegimeEspecial->setEnabled(habilitado);
+    if (sub.btnComplemento) sub.btnComplemento->setEnabled(habilitado);
+    if (!habilitado) habilitaGrades(sub, false);
+}
+
+void DadosFiscais::habilitaGrades(SubAbaFiscal& sub, bool habilitadas) {
+    for (QWidget* g : sub.grades) g->setEnabled(habilitadas);
+    for (QWidget* n : sub.navegadores) n->setEnabled(habilitadas);
+}
+
+// --- the service lists -------------------------------------------------------------------
+
+void DadosFiscais::ComboServicoEnter(SubAbaFiscal& sub) {
+    Tdtm& dtm = *s_.dtm;
+    const std::string familia = &sub == &nf ? "N" : "I";
+    if (mostraDica) mostraDica(sub.cboServico->toolTip());
+    try {
+        dtm.tblDeclaracao_Servico.checkBrowseMode();
+        dtm.tblDado_Fiscal.checkBrowseMode();
+    } catch (const std::exception& e) {
+        s_.session.prompter().error(e.what());
+    }
+    QSignalBlocker b(sub.cboServico);
+    sub.cboServico->clear();
+    Cursor& df = dtm.tblDado_Fiscal;
+    std::string atual;
+    if (df.active() && !df.isEmpty() && df.asString("TP_DF") == familia) {
+        atual = df.asString("NR_SERV");
+        sub.cboServico->addItem(qs(atual));
+    }
+    Cursor& ds = dtm.tblDeclaracao_Servico;
+    if (!ds.active() || ds.isEmpty()) return;
+    Query& q = dtm.qryServicoDeclarado;
+    q.close();
+    q.setParam("p_cd_cnpj_cpf_dec", ds.field("CD_CNPJ_CPF_DEC"));
+    q.setParam("p_cd_ccm_dec", ds.field("CD_CCM_DEC"));
+    q.setParam("p_dt_mes", ds.field("DT_MES"));
+    q.setParam("p_tp_df", familia);
+    q.open();
+    for (q.first(); !q.eof(); q.next()) {
+        const std::string codigo = q.field("nr_serv").asString();
+        if (codigo != atual) sub.cboServico->addItem(qs(codigo));
+    }
+    q.close();
+    sub.cboServico->setCurrentIndex(atual.empty() ? -1 : 0);
+}
+
+void DadosFiscais::cboServicoDeclaradoChange() { escolheServico(nf, "N"); }
+
+void DadosFiscais::cboServicoDeclaradoIngressoChange() { escolheServico(ing, "I"); }
+
+// Makes the chosen code's declared service current and sets the sub-tab up
+// for it: its flags, its ISS columns under the month's regime, its notice.
+void DadosFiscais::escolheServico(SubAbaFiscal& sub, const std::string& familia) {
+    Tdtm& dtm = *s_.dtm;
+    const std::string codigo = ss(sub.cboServico->currentText());
+    Cursor& df = dtm.tblDado_Fiscal;
+    bool existe = false;
+    if (!codigo.empty() && dtm.tblDeclaracao_Servico.active()) {
+        df.open();
+        existe = df.locate({"TP_DF", "NR_SERV"}, {familia, codigo});
+    }
+    if (!existe) {
+        habilitaServico(sub, false);
+        return;
+    }
+    if (familia == "N") {
+        dtm.tblNF_emitida.close();
+        dtm.tblNF_emitida.open();
+        selection().ServicoNFAtual = codigo;
+    } else {
+        for (Cursor* t : {&dtm.tblIngressoChancelado, &dtm.tblIngressoConsumido}) {
+            t->close();
+            t->open();
+        }
+        selection().ServicoINGAtual = codigo;
+    }
+    const std::string regime = dtm.tblDeclaracao_Servico.asString("TP_REG_DS");
+    auto periodo = PeriodoDoServico(dtm, codigo, *dtm.tblDeclaracao_Servico.field("DT_MES").asDate());
+    if (periodo) {
+        const bool issOculto = periodo->tpServ == "A" || (familia == "N" && periodo->tpServ == "S");
+        mostraColunasISS(sub, !issOculto && regime != "F");
+        sub.cboServico->setToolTip(qs(periodo->dcServ));
+        mostraAvisoDispensa(periodo->tpServ);
+    } else if (familia == "I") {
+        mostraColunasISS(sub, regime != "F");
+    }
+    habilitaServico(sub, true);
+    habilitaGrades(sub, df.asString("IN_MOV_DF") == "N");
+    sub.btnRegimeEspecial->setToolTip(
+        u("Especifique em qual regime especial o declarante se enquadra para o serviço ") + qs(codigo) +
+        u(" nesta incidência"));
+    mostraFlags(sub);
+}
+
+void DadosFiscais::mostraColunasISS(SubAbaFiscal& sub, bool visiveis) {
+    for (QWidget* t : sub.totais) t->setVisible(visiveis);
+    sub.btnCalcular->setVisible(visiveis);
+}
+
+void DadosFiscais::mostraAvisoDispensa(const std::string& tpServ) {
+    if ((tpServ == "A" || tpServ == "D") && s_.session.ExibeMensagem1 != "N") j_.frmMensagem1->mostraComOpcao();
+}
+
+void DadosFiscais::mostraFlags(SubAbaFiscal& sub) {
+    Cursor& df = s_.dtm->tblDado_Fiscal;
+    const bool temLinha = df.active() && !df.isEmpty();
+    sub.chkIN_MOV_DF->setChecked(temLinha && df.asString("IN_MOV_DF") == "S");
+    if (sub.chkIN_REG_ESTIM) sub.chkIN_REG_ESTIM->setChecked(temLinha && df.asString("IN_REG_ESTIM") == "S");
+    if (sub.chkIN_DISP_DOC) sub.chkIN_DISP_DOC->setChecked(temLinha && df.asString("IN_DISP_DOC") == "S");
+}
+
+// The active sub-tab's list rebuilt and its service chosen again, so that
+// the ISS columns follow the regime.
+bool DadosFiscais::refazServicoAtivo() {
+    const int aba = ctrTabDocumentoFiscal->currentIndex();
+    if (aba != 0 && aba != 1) return false;
+    SubAbaFiscal& sub = aba == 0 ? nf : ing;
+    ComboServicoEnter(sub);
+    escolheServico(sub, aba == 0 ? "N" : "I");
+    return true;
+}
+
+// --- declaring another service ----------------------------------------------------------
+
+void DadosFiscais::ButtonDeclararServicoClick(SubAbaFiscal& sub) {
+    Tdtm& dtm = *s_.dtm;
+    const std::string familia = &sub == &nf ? "N" : "I";
+    try {
+        dtm.tblDado_Fiscal.checkBrowseMode();
+    } catch (const std::exception& e) {
+        s_.session.prompter().error(e.what());
+        return;
+    }
+    dtm.tblNF_emitida.close();
+    const std::string codigo = j_.frmDeclararServicos->escolhe(familia);
+    if (familia == "I") {
+        dtm.tblIngressoChancelado.close();
+        dtm.tblIngressoConsumido.close();
+    }
+    QSignalBlocker b(sub.cboServico);
+    sub.cboServico->clear();
+    if (codigo.empty()) {
+        // Cancelled: no service is chosen.
+        dtm.tblDado_Fiscal.close();
+        for (SubAbaFiscal* s : {&nf, &ing}) habilitaServico(*s, false);
+        return;
+    }
+    sub.cboServico->addItem(qs(codigo));
+    sub.cboServico->setCurrentIndex(0);
+    escolheServico(sub, familia);
+}
+
+// --- flags --------------------------------------------------------------------------------
+
+void DadosFiscais::marcaSemMovimento(SubAbaFiscal& sub, bool marcado) {
+    Cursor& df = s_.dtm->tblDado_Fiscal;
+    const std::string familia = &sub == &nf ? "N" : &sub == &ing ? "I" : "D";
+    if (selection().TipoDFAtual != familia || !df.active() || df.isEmpty()) return;
+    if (!marcado) {
+        if (!df.inEdit()) df.edit();
+        df.set("IN_MOV_DF", "N");
+        habilitaGrades(sub, true);
+        return;
+    }
+    const std::string valor = MarcaSemMovimento(*s_.dtm, s_.session.prompter(), mesMostrado());
+    sub.chkIN_MOV_DF->setChecked(valor == "S");
+    habilitaGrades(sub, valor != "S");
+}
+
+// --- regime -------------------------------------------------------------------------------
+
+void DadosFiscais::rdbTP_REG_DSChange() {
+    Cursor& ds = s_.dtm->tblDeclaracao_Servico;
+    if (!ds.active() || ds.isEmpty()) return;
+    const std::string regime = ds.asString("TP_REG_DS");
+    for (auto& [codigo, b] : opcoesTP_REG_DS) b->setChecked(codigo == regime);
+    if (regime != "M") {
+        if (ds.inEdit()) ds.set("PC_RED_ISS", 0.0);
+        cboPC_RED_ISS->setEditText("0");
+        cboPC_RED_ISS->setEnabled(false);
+        cboPC_RED_ISS->hide();
+        return;
+    }
+    if (opcoesTP_REG_DS["M"]->isEnabled()) {
+        cboPC_RED_ISS->setEnabled(true);
+        cboPC_RED_ISS->show();
+    }
+    if (ds.inEdit()) {
+        ds.set("PC_RED_ISS", 0.0);
+        cboPC_RED_ISS->setEditText("0");
+        cboPC_RED_ISS->setFocus();
+    } else {
+        cboPC_RED_ISS->setEditText(qs(formatDecimal(ds.asDouble("PC_RED_ISS"))));
+    }
+}
+
+void DadosFiscais::cboPC_RED_ISSExit() {
+    Cursor& ds = s_.dtm->tblDeclaracao_Servico;
+    if (cboPC_RED_ISS->isHidden() || !ds.active() || ds.isEmpty()) return;
+    Prompter& prompter = s_.session.prompter();
+    const QString texto = cboPC_RED_ISS->currentText().trimmed();
+    if (texto.isEmpty()) {
+        prompter.error("Percentual de redução deve ser preenchido!");
+        cboPC_RED_ISS->setFocus();
+        return;
+    }
+    const double pc = texto.toDouble();
+    if (!ds.inEdit() && ds.asDouble("PC_RED_ISS") == pc) return;  // nothing changed
+    if (pc > 0) prompter.warning(kAvisoMicroempresa);
+    try {
+        if (!ds.inEdit()) ds.edit();
+        ds.set("PC_RED_ISS", pc);
+        ds.post();
+    } catch (const std::exception& e) {
+        prompter.error(e.what());
+        cboPC_RED_ISS->setFocus();
+        return;
+    }
+    refazServicoAtivo();
+}
+
+// --- deletion -------------------------------------------------------------------------------
+
+bool DadosFiscais::excluiServico(SubAbaFiscal& sub, const std::string& familia, const std::string& pergunta,
+                                 std::string& guimu) {
+    Tdtm& dtm = *s_.dtm;
+    Cursor& df = dtm.tblDado_Fiscal;
+    if (!df.active() || df.isEmpty()) return false;
+    if (!s_.session.prompter().question(pergunta, "ATENÇÃO")) return false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const std::string codigo = df.asString("NR_SERV");
+    if (guimu == codigo) guimu.clear();
+    if (df.inEdit()) df.cancel();
+    const bool ok = ExcluiDadoFiscal(*s_.dtmClone, s_.session.prompter(), *j_.frmExclusao,
+                                     df.asString("CD_CNPJ_CPF_DEC"), df.asString("CD_CCM_DEC"), familia, codigo,
+                                     *df.field("DT_MES").asDate());
+    if (ok && familia != "D") {
+        fechaDocumentos();
+        df.close();
+        sub.cboServico->clear();
+        sub.cboServico->setFocus();
+        habilitaServico(sub, false);
+    }
+    QApplication::restoreOverrideCursor();
+    if (sub.cboServico) sub.btnExcluir->setEnabled(!sub.cboServico->currentText().isEmpty());
+    return ok;
+}
+
+void DadosFiscais::btnExcluirServicoDeclaradoClick() {
+    excluiServico(nf, "N", PerguntaExclusaoServicoNF(ss(nf.cboServico->currentText()), mesMostrado()),
+                  selection().ServicoNFGUIMU);
+}
+
+void DadosFiscais::btnExcluirServicoIngressoClick() {
+    excluiServico(ing, "I", PerguntaExclusaoServicoIngresso(ss(ing.cboServico->currentText()), mesMostrado()),
+                  selection().ServicoINGGUIMU);
+}
+
+void DadosFiscais::btnExcluirServicoDoctosClick() {
+    Tdtm& dtm = *s_.dtm;
+    Cursor& df = dtm.tblDado_Fiscal;
+    if (!df.active() || !df.locate({"TP_DF", "NR_SERV"}, {"D", "0"})) return;
+    std::string semGuimu;
+    dtm.tblDocumento_recebido.close();
+    if (excluiServico(doc, "D", PerguntaExclusaoDocumentos(mesMostrado()), semGuimu)) {
+        df.close();
+        ctrTabDocumentoFiscalChange();  // recreates the month's documents row
+        doc.btnExcluir->setEnabled(false);
+    }
+}
+
+void DadosFiscais::btnExcluirMesIncidenciaClick() {
+    Tdtm& dtm = *s_.dtm;
+    Cursor& ds = dtm.tblDeclaracao_Servico;
+    auto mes = Date::fromMonthText(mesMostrado());
+    if (!mes || !ds.active()) return;
+    Prompter& prompter = s_.session.prompter();
+    if (!prompter.question(PerguntaExclusaoIncidencia(mesMostrado(), tpDec()))) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (dtm.tblDado_Fiscal.inEdit()) dtm.tblDado_Fiscal.cancel();
+    if (ds.inEdit()) ds.cancel();
+    const std::string cnpj = dtm.tblDeclarante.asString("CD_CNPJ_CPF_DEC"), ccm = dtm.tblDeclarante.asString("CD_CCM_DEC");
+    const bool ok = ExcluiIncidencia(*s_.dtmClone, prompter, *j_.frmExclusao, cnpj, ccm, *mes);
+    if (ok) {
+        fechaDocumentos();
+        dtm.tblDocumento_recebido.close();
+        ds.close();
+        semMes();
+        selection().MesIncidenciaAtual.reset();
+        rdbTP_REG_DS->setEnabled(false);
+        cboMesIncidencia->setFocus();
+    }
+    QApplication::restoreOverrideCursor();
+    if (ok) {
+        j_.frmExclusao->fecha();
+        prompter.information("Incidência excluída!");
+    }
+}
+
+}  // namespace zim
