@@ -410,7 +410,7 @@ void TfrmPrincipal::criaMenus() {
     QAction* reexibir = item(config, "mnuReexibir", "&Reexibir mensagens de aviso", false);
     reexibir->setEnabled(false);
     connect(reexibir, &QAction::triggered, this, [this, reexibir] {
-        sistema_.session.ExibeMensagem1 = "S";
+        sistema_.session.ExibeMensagem1.assign(1, 'S');
         reexibir->setEnabled(false);
     });
     arquivo->addSeparator();

@@ -93,8 +93,9 @@ TEST(Registration, EachRefusalShowsItsMessageAndKeepsTheRecordInInsertion) {
         EXPECT_EQ(r.foco, c.foco);
         EXPECT_EQ(w.dtm->tblDeclarante.state(), CursorState::Insert);
         EXPECT_EQ(w.count("declarante"), 0);
-        if (n.campos.count("NM_RZSOC_DEC") && n.campos["NM_RZSOC_DEC"].find_first_not_of(' ') != std::string::npos)
+        if (n.campos.count("NM_RZSOC_DEC") && n.campos["NM_RZSOC_DEC"].find_first_not_of(' ') != std::string::npos) {
             EXPECT_EQ(w.dtm->tblDeclarante.asString("NM_RZSOC_DEC"), n.campos["NM_RZSOC_DEC"]);
+        }
     }
 }
 
@@ -151,7 +152,9 @@ TEST(Registration, ConfirmedQualificationsStoreTheirKeyAndCodes) {
         EXPECT_EQ(ServicosDoDeclarante(*w.dtm), n.servicos);
         bool avisou = w.prompter.entries().back().caption == "ATENÇÃO";
         EXPECT_EQ(avisou, c.aviso);
-        if (avisou) EXPECT_NE(w.prompter.last().find("\"Cadastro de Contribuintes Mobiliários\" (CCM)."), std::string::npos);
+        if (avisou) {
+            EXPECT_NE(w.prompter.last().find("\"Cadastro de Contribuintes Mobiliários\" (CCM)."), std::string::npos);
+        }
     }
 }
 
@@ -252,6 +255,27 @@ TEST(Registration, DispensedKindsAreFoundAmongTheCodes) {
     EXPECT_FALSE(TemServicoDispensado(*w.dtm, {"17141", "12021"}));
     EXPECT_TRUE(TemServicoDispensado(*w.dtm, {"17141", "21011"}));  // kind A
     EXPECT_TRUE(TemServicoDispensado(*w.dtm, {"11011"}));           // kind D
+}
+
+}  // namespace
+}  // namespace zim
+
+namespace zim {
+namespace {
+
+TEST(Registration, BannerShowsNameIdentifierAndCcmThroughTheirMasks) {
+    struct Caso {
+        std::string nome, tpDec, id, ccm, esperado;
+    };
+    const Caso casos[] = {
+        {"EMPRESA ALFA LTDA", "1", "12345678000195", "12345679",
+         "EMPRESA ALFA LTDA   CNPJ: 12.345.678/0001-95   CCM: 1.234.567-9"},
+        {"ANA", "4", "11144477735", "0", "ANA   CPF: 111.444.777-35"},
+        // Names are cut at 38 characters, accented letters counted once.
+        {"ÁGUA ROXA SERVIÇOS DE LIMPEZA E CONSERVAÇÃO LTDA", "2", "11222333000181", "0",
+         "ÁGUA ROXA SERVIÇOS DE LIMPEZA E CONSER   CNPJ: 11.222.333/0001-81"},
+    };
+    for (const auto& c : casos) EXPECT_EQ(TextoFaixaDeclarante(c.nome, c.tpDec, c.id, c.ccm), c.esperado);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "app/settings.h"
 #include "app/startup.h"
 #include "support/fixture.h"
+#include "support/ui_shell.h"
 #include "ui/main_window.h"
 #include "ui/notice_windows.h"
 #include "ui/windows.h"
@@ -19,22 +20,7 @@ using namespace zim;
 
 namespace {
 
-// A main window over a fresh data folder of its own, answering through a
-// recording prompter.
-struct Shell {
-    test::ZimWorld world;
-    Sistema sistema{world.prompter};
-    std::unique_ptr<TfrmPrincipal> principal;
-    Janelas janelas;
-
-    Shell() {
-        principal = std::make_unique<TfrmPrincipal>(sistema);
-        sistema.dtm = std::make_unique<Tdtm>(world.databaseFile, sistema.session);
-        sistema.dtmClone = std::make_unique<TdtmClone>(world.databaseFile);
-        CriaJanelas(*principal, sistema, janelas);
-    }
-    RecordingPrompter& prompter() { return world.prompter; }
-};
+using test::Shell;
 
 std::string offeredVersion(test::ZimWorld& w, const char* table, const char* key, const char* field) {
     return w.dtm->DBZIM.scalar(std::string("SELECT ") + field + " FROM " + table + " WHERE " + key + " = '0'").asString();

@@ -192,6 +192,9 @@ void CadastroDeclarante::mostraRegistro() {
     Cursor& dec = s_.dtm->tblDeclarante;
     const bool temRegistro = dec.active() && (dec.inEdit() || !dec.isEmpty());
     for (auto& [campo, e] : edits) {
+        // The edit being typed into keeps its text: the record drops trailing
+        // blanks, which the user may be about to follow with another word.
+        if (campo == campoDigitado_) continue;
         QString valor = temRegistro ? qs(dec.asString(campo)) : QString();
         if (e->text() != valor && !(campo == "CD_CEP_DEC" && digitosDe(e->text()) == ss(valor))) e->setText(valor);
     }
@@ -202,13 +205,16 @@ void CadastroDeclarante::mostraRegistro() {
 void CadastroDeclarante::editaCampo(const std::string& campo, const QString& texto) {
     Cursor& dec = s_.dtm->tblDeclarante;
     if (!dec.active()) return;
+    campoDigitado_ = campo;
     try {
         if (!dec.inEdit()) dec.edit();
         dec.setText(campo, campo == "CD_CEP_DEC" ? digitosDe(texto) : ss(texto));
     } catch (const std::exception& e) {
+        campoDigitado_.clear();
         s_.session.prompter().error(e.what());
         mostraRegistro();
     }
+    campoDigitado_.clear();
 }
 
 // --- qualification ---------------------------------------------------------------

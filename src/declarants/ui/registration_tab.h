@@ -77,6 +77,7 @@ private:
     QButtonGroup* grupoTP_DEC_;
     bool qualificacaoSomenteLeitura_ = false;
     std::string tpDecMostrado_ = "?";
+    std::string campoDigitado_;  // the bound edit whose text is being written
 };
 
 }  // namespace zim

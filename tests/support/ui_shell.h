@@ -1,0 +1,28 @@
+#pragma once
+// A main window with every other window over a fresh data folder of its own,
+// answering through a recording prompter. For the window tests only (Qt).
+#include <memory>
+
+#include "app/startup.h"
+#include "support/fixture.h"
+#include "ui/main_window.h"
+#include "ui/windows.h"
+
+namespace zim::test {
+
+struct Shell {
+    ZimWorld world;
+    Sistema sistema{world.prompter};
+    std::unique_ptr<TfrmPrincipal> principal;
+    Janelas janelas;
+
+    Shell() {
+        principal = std::make_unique<TfrmPrincipal>(sistema);
+        sistema.dtm = std::make_unique<Tdtm>(world.databaseFile, sistema.session);
+        sistema.dtmClone = std::make_unique<TdtmClone>(world.databaseFile);
+        CriaJanelas(*principal, sistema, janelas);
+    }
+    RecordingPrompter& prompter() { return world.prompter; }
+};
+
+}  // namespace zim::test

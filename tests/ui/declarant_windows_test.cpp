@@ -1,0 +1,343 @@
+// The declarant windows driven offscreen as a user meets them: registering
+// by typing into the register tab, reopening from the list, opening a month,
+// choosing its regime, declaring and deleting services, months and the
+// declarant.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QtTest>
+
+#include "declarants/ui/declarant_list_dialog.h"
+#include "declarants/ui/fiscal_tab.h"
+#include "declarants/ui/month_dialogs.h"
+#include "declarants/ui/registration_tab.h"
+#include "declarants/ui/services_dialog.h"
+#include "support/ui_shell.h"
+
+using namespace zim;
+using test::Shell;
+
+namespace {
+
+QString u8(const char* s) { return QString::fromUtf8(s); }
+
+// Runs `action` inside the next modal dialog's event loop.
+void noProximoDialogo(std::function<void()> action) { QTimer::singleShot(0, std::move(action)); }
+
+// Types text key by key; accented letters arrive as key events with their text.
+void digita(QLineEdit* e, const QString& texto) {
+    e->setFocus();
+    e->setCursorPosition(0);
+    for (QChar ch : texto) {
+        if (ch.unicode() < 128) {
+            QTest::keyClick(e, ch.toLatin1());
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(e, &press);
+        QApplication::sendEvent(e, &release);
+    }
+}
+
+// A declarant of qualification 1 with codes 17141 (M) and 12021 (B), its
+// months empty, already stored.
+void cadastraEmpresa(Shell& s) {
+    s.world.addDeclarant("11222333000181", "12345679", "1", "EMPRESA ALFA LTDA");
+    for (const char* c : {"17141", "12021"})
+        s.world.dtm->DBZIM.run("INSERT INTO servico_declarante (CD_CNPJ_CPF_DEC, CD_CCM_DEC, NR_SERV) VALUES (?, ?, ?)",
+                               {"11222333000181", "12345679", c});
+}
+
+// Opens the first declarant of the list, as "Abrir declarante cadastrado".
+void abrePrimeiroDeclarante(Shell& s) {
+    noProximoDialogo([&] {
+        auto* lista = s.janelas.frmListaDeclarante;
+        QVERIFY(lista->btnAbrirDeclarante->isEnabled());
+        lista->grdDeclarante->selectRow(0);
+        lista->btnAbrirDeclarante->click();
+    });
+    s.principal->acao("mnuDeclarante")->trigger();
+}
+
+}  // namespace
+
+class DeclarantWindowsTest : public QObject {
+    Q_OBJECT
+    test::TempDir programDir;
+
+private slots:
+    void initTestCase() {
+        Q_INIT_RESOURCE(help);
+        qputenv("ZIM_DIR", QByteArray::fromStdString(programDir.str()));
+    }
+
+    void registersADeclarantByTyping() {
+        Shell s;
+        QVERIFY(s.principal->FormShow());
+        s.principal->show();
+        CadastroDeclarante& c = *s.principal->cadastro;
+        s.principal->acao("mnuNovoDeclarante")->trigger();
+        QVERIFY(s.principal->abasVisiveis());
+        QCOMPARE(s.principal->ctrTabDeclaracao->currentWidget(), s.principal->tabCadastro);
+        QVERIFY(!c.edits["NM_RZSOC_DEC"]->isEnabled());
+        QCOMPARE(c.lblCD_CNPJ_CPF_DEC->text(), QString("CNPJ ou CPF"));
+        QVERIFY(c.btnConfirmaDeclarante->isEnabled());
+
+        QTest::mouseClick(c.opcoesTP_DEC["1"], Qt::LeftButton);
+        QCOMPARE(c.lblCD_CNPJ_CPF_DEC->text(), QString("CNPJ"));
+        QCOMPARE(c.edits["NM_MUNI_DEC"]->text(), u8("ÁGUA ROXA"));
+        QCOMPARE(c.edits["CD_EST_DEC"]->text(), QString("ZR"));
+        QVERIFY(!c.edits["NM_MUNI_DEC"]->isEnabled());
+        QVERIFY(c.mskCD_CCM_DEC->isEnabled());
+
+        digita(c.mskCD_CNPJ_CPF_DEC, "11222333000181");
+        digita(c.mskCD_CCM_DEC, "2000008");
+        digita(c.edits["NM_RZSOC_DEC"], u8("empresa água roxa"));
+        digita(c.edits["CD_LOGR_DEC"], "rua");
+        digita(c.edits["NM_LOGR_DEC"], "das flores");
+        digita(c.edits["NR_LOGR_DEC"], "12a");  // letters are not taken
+        digita(c.edits["NM_BAIR_DEC"], "centro");
+        digita(c.edits["CD_CEP_DEC"], "01001000");
+        QCOMPARE(c.edits["NR_LOGR_DEC"]->text(), QString("12"));
+
+        noProximoDialogo([&] {
+            TfrmServicos* d = s.janelas.frmServicos;
+            QTest::keyClicks(d->edtFiltrarCodigo, "1714");
+            d->btnIncluirServico->click();
+            QCOMPARE(d->edtFiltrarCodigo->text(), QString());  // adding empties the filter
+            QTest::keyClicks(d->edtFiltrarCodigo, "1714");
+            d->btnIncluirServico->click();  // already there
+            d->btnConcluirServico->click();
+        });
+        c.btnServicosPrestados->click();
+        QCOMPARE(c.lstServico_declarante->count(), 1);
+        QCOMPARE(c.btnServicosPrestados->text(), u8("Alterar Serviços"));
+        QCOMPARE(s.prompter().last(), std::string("Código já inserido"));
+
+        // The short CCM comes back padded and is refused; nothing is stored.
+        s.prompter().answer(true);
+        c.btnConfirmaDeclarante->click();
+        QCOMPARE(s.prompter().last(), std::string("CCM não pode iniciar com 0 ou 5"));
+        QCOMPARE(c.mskCD_CCM_DEC->text(), QString("0.200.000-8"));
+        QCOMPARE(s.world.count("declarante"), 0LL);
+
+        c.mskCD_CCM_DEC->clear();
+        digita(c.mskCD_CCM_DEC, "12345679");
+        s.prompter().answer(true);
+        c.btnConfirmaDeclarante->click();
+        QCOMPARE(s.prompter().entries().back().caption, std::string("ATENÇÃO"));
+        QCOMPARE(s.world.count("declarante"), 1LL);
+        const std::string gravado = s.world.dtm->DBZIM
+                                        .scalar("SELECT NM_RZSOC_DEC || '|' || NR_LOGR_DEC || '|' || CD_CEP_DEC || '|' "
+                                                "|| CD_CCM_DEC FROM declarante")
+                                        .asString();
+        QCOMPARE(QString::fromStdString(gravado), u8("EMPRESA ÁGUA ROXA|12|01001000|12345679"));
+        QCOMPARE(s.world.dtm->DBZIM.scalar("SELECT NR_SERV FROM servico_declarante").asString(), std::string("17141"));
+        QVERIFY(!c.btnConfirmaDeclarante->isEnabled());
+        QVERIFY(!c.mskCD_CNPJ_CPF_DEC->isEnabled());
+        QVERIFY(!c.mskCD_CCM_DEC->isEnabled());
+
+        // Editing a field enables "Confirma" again; the qualification stays.
+        digita(c.edits["NM_FANT_DEC"], "alfa");
+        QVERIFY(c.btnConfirmaDeclarante->isEnabled());
+        QTest::mouseClick(c.opcoesTP_DEC["2"], Qt::LeftButton);
+        QVERIFY(c.opcoesTP_DEC["1"]->isChecked());
+        c.btnConfirmaDeclarante->click();
+        QCOMPARE(s.world.dtm->DBZIM.scalar("SELECT NM_FANT_DEC FROM declarante").asString(), std::string("ALFA"));
+        s.principal->hide();
+    }
+
+    void qualificationSwitchesEmptyWhatTheNewOneHasNot() {
+        Shell s;
+        QVERIFY(s.principal->FormShow());
+        CadastroDeclarante& c = *s.principal->cadastro;
+        s.principal->acao("mnuNovoDeclarante")->trigger();
+        QTest::mouseClick(c.opcoesTP_DEC["1"], Qt::LeftButton);
+        digita(c.mskCD_CCM_DEC, "12345679");
+        QTest::mouseClick(c.opcoesTP_DEC["2"], Qt::LeftButton);
+        QCOMPARE(c.edits["NM_MUNI_DEC"]->text(), QString());
+        QVERIFY(c.edits["NM_MUNI_DEC"]->isEnabled());
+        QVERIFY(!c.mskCD_CCM_DEC->isEnabled());
+        QCOMPARE(c.mskCD_CCM_DEC->text().remove(QRegularExpression("[^0-9]")), QString());
+        QTest::mouseClick(c.opcoesTP_DEC["4"], Qt::LeftButton);
+        QCOMPARE(c.lblCD_CNPJ_CPF_DEC->text(), QString("CPF"));
+        QCOMPARE(c.lblNM_RZSOC_DEC->text(), QString("Nome"));
+        QVERIFY(!c.btnServicosPrestados->isEnabled());
+        QVERIFY(!c.edits["NM_FANT_DEC"]->isEnabled());
+
+        // Cancelling a new declarant leaves the start panel.
+        c.btnCancelaDeclarante->click();
+        QVERIFY(!s.principal->abasVisiveis());
+        QCOMPARE(s.world.count("declarante"), 0LL);
+    }
+
+    void listFiltersOpensAndTheChooserHandsBack() {
+        Shell s;
+        QVERIFY(s.principal->FormShow());
+        cadastraEmpresa(s);
+        s.world.addDeclarant("11144477735", "0", "4", "ANA PESSOA");
+        s.world.addMonth("11144477735", "0", "05/2006");
+        s.world.addMonth("11144477735", "0", "07/2006");
+
+        TfrmListaDeclarante* lista = s.janelas.frmListaDeclarante;
+        noProximoDialogo([&] {
+            QCOMPARE(lista->grdDeclarante->rowCount(), 2);
+            QTest::keyClicks(lista->edtP_cd_cnpj_cpf, "111");
+            lista->btnPesquisarDeclarante->click();
+            QCOMPARE(lista->grdDeclarante->rowCount(), 1);
+            QCOMPARE(lista->staListaDeclarante->text(),
+                     u8("    Para exibir todos os declarantes apague os valores inseridos nos campos"));
+            lista->btnFecharJanela->click();
+        });
+        s.principal->acao("mnuDeclarante")->trigger();
+        QVERIFY(!s.principal->abasVisiveis());  // closed without opening
+
+        abrePrimeiroDeclarante(s);  // ANA PESSOA comes first by name
+        CadastroDeclarante& c = *s.principal->cadastro;
+        QVERIFY(s.principal->abasVisiveis());
+        QCOMPARE(c.edits["NM_RZSOC_DEC"]->text(), QString("ANA PESSOA"));
+        QCOMPARE(c.btnServicosPrestados->text(), u8("Incluir Serviços"));
+        QVERIFY(!c.mskCD_CNPJ_CPF_DEC->isEnabled());
+        QVERIFY(!c.btnConfirmaDeclarante->isEnabled());
+
+        noProximoDialogo([&] {
+            QVERIFY(lista->btnAbrirDeclaranteDeclaracao->isVisible());
+            QVERIFY(!lista->btnExcluirDeclarante->isVisible());
+            lista->grdDeclarante->selectRow(0);
+            lista->btnAbrirDeclaranteDeclaracao->click();
+        });
+        auto escolhido = lista->escolhe("nfe");
+        QVERIFY(escolhido.has_value());
+        QCOMPARE(escolhido->cnpjCpf, std::string("11144477735"));
+        QCOMPARE(escolhido->ccmExibido, std::string());
+        QCOMPARE(escolhido->mascaraCnpjCpf, std::string("999.999.999-99;0; "));
+        QCOMPARE(escolhido->meses, (std::vector<std::string>{"07/2006", "05/2006"}));
+        QVERIFY(lista->btnAbrirDeclarante->isVisibleTo(lista));  // back in its main mode
+
+        noProximoDialogo([&] {
+            lista->grdDeclarante->selectRow(0);
+            emit lista->grdDeclarante->cellDoubleClicked(0, 0);
+        });
+        escolhido = lista->escolhe("backup");
+        QVERIFY(escolhido.has_value());
+        QCOMPARE(escolhido->ccmExibido, std::string("0"));
+        QVERIFY(escolhido->meses.empty());
+    }
+
+    void monthRegimeServicesAndDeletions() {
+        Shell s;
+        QVERIFY(s.principal->FormShow());
+        s.principal->show();
+        cadastraEmpresa(s);
+        abrePrimeiroDeclarante(s);
+        QCOMPARE(s.principal->cadastro->btnServicosPrestados->text(), u8("Alterar Serviços"));
+        DadosFiscais& f = *s.principal->dadosFiscais;
+        s.principal->ctrTabDeclaracao->setCurrentWidget(s.principal->tabDadosFiscais);
+        QVERIFY(s.principal->edtDeclarante->text().startsWith("EMPRESA ALFA LTDA   CNPJ: 11.222.333/0001-81   CCM: "
+                                                             "1.234.567-9"));
+        QVERIFY(!f.ctrTabDocumentoFiscal->isEnabled());
+
+        // A month already declared is refused and the dialog stays; a new one opens.
+        noProximoDialogo([&] {
+            TfrmDeclararIncidencia* d = s.janelas.frmDeclararIncidencia;
+            QVERIFY(!d->btnConfirmaMes->isEnabled());
+            QTest::keyClicks(d->mskDT_MES, "132006");
+            d->btnConfirmaMes->click();
+            QCOMPARE(s.prompter().last(), std::string("Data inválida!"));
+            d->mskDT_MES->clear();
+            QTest::keyClicks(d->mskDT_MES, "062006");
+            QVERIFY(d->btnConfirmaMes->isEnabled());
+            d->btnConfirmaMes->click();
+        });
+        f.btnDeclararIncidencia->click();
+        QCOMPARE(f.cboMesIncidencia->currentText(), QString("06/2006"));
+        QVERIFY(f.ctrTabDocumentoFiscal->isEnabled());
+        QVERIFY(f.btnExcluirMesIncidencia->isEnabled());
+        QCOMPARE(s.world.count("dado_fiscal"), 3LL);
+
+        // Regime M with its percentage.
+        QVERIFY(f.opcoesTP_REG_DS["F"]->isEnabled());
+        QTest::mouseClick(f.opcoesTP_REG_DS["M"], Qt::LeftButton);
+        QVERIFY(f.cboPC_RED_ISS->isVisible());
+        f.cboPC_RED_ISS->setEditText("40");
+        f.cboPC_RED_ISSExit();
+        QVERIFY(s.prompter().last().rfind("O declarante deverá observar", 0) == 0);
+        QCOMPARE(s.world.dtm->DBZIM.scalar("SELECT TP_REG_DS || PC_RED_ISS FROM declaracao_servico").asString(),
+                 std::string("M40.0"));
+
+        // The invoice service list and another service declared.
+        f.ctrTabDocumentoFiscal->setCurrentWidget(f.nf.aba);
+        f.ComboServicoEnter(f.nf);
+        QCOMPARE(f.nf.cboServico->count(), 1);
+        QCOMPARE(f.nf.cboServico->itemText(0), QString("17141"));
+        noProximoDialogo([&] {
+            TfrmDeclararServicos* d = s.janelas.frmDeclararServicos;
+            QTest::keyClicks(d->edtFiltrarCodigo, "01011");
+            QCOMPARE(d->grdServicos->rowCount(), 1);
+            d->grdServicos->selectRow(0);
+            d->btnConfirmaServico->click();
+        });
+        f.nf.btnDeclararServico->click();
+        QCOMPARE(f.nf.cboServico->currentText(), QString("01011"));
+        QVERIFY(f.nf.btnExcluir->isEnabled());
+        QCOMPARE(s.sistema.session.selection.ServicoNFAtual, std::string("01011"));
+        QCOMPARE(s.world.count("dado_fiscal"), 4LL);
+
+        // No movement, then deleting the service.
+        s.prompter().answer(true);
+        f.nf.chkIN_MOV_DF->click();
+        QVERIFY(f.nf.chkIN_MOV_DF->isChecked());
+        QVERIFY(!f.nf.grades[0]->isEnabled());
+        s.prompter().answer(true);
+        f.nf.btnExcluir->click();
+        QCOMPARE(s.prompter().last(), std::string("Confirma a exclusão do serviço 01011 na incidência 06/2006?\n\r"
+                                                  "Todas as notas fiscais deste serviço serão excluídas. Esta operação "
+                                                  "não poderá ser desfeita!"));
+        QCOMPARE(s.world.count("dado_fiscal"), 3LL);
+        QCOMPARE(f.nf.cboServico->count(), 0);
+        QVERIFY(!f.nf.btnExcluir->isEnabled());
+
+        // The documents sub-tab, then the month.
+        f.ctrTabDocumentoFiscal->setCurrentWidget(f.doc.aba);
+        QCOMPARE(s.sistema.session.selection.TipoDFAtual, std::string("D"));
+        QVERIFY(f.doc.grades[0]->isEnabled());
+        s.prompter().answer(true);
+        f.btnExcluirMesIncidencia->click();
+        QCOMPARE(s.prompter().last(), std::string("Incidência excluída!"));
+        QCOMPARE(s.world.count("declaracao_servico"), 0LL);
+        QCOMPARE(s.world.count("dado_fiscal"), 0LL);
+        QCOMPARE(f.cboMesIncidencia->count(), 0);
+        QVERIFY(!f.ctrTabDocumentoFiscal->isEnabled());
+
+        // The declarant, with a month again, from the list.
+        s.world.addMonth("11222333000181", "12345679", "05/2006");
+        s.world.addDeclaredService("11222333000181", "12345679", "05/2006", "N", "17141");
+        noProximoDialogo([&] {
+            auto* lista = s.janelas.frmListaDeclarante;
+            lista->grdDeclarante->selectRow(0);
+            s.prompter().answer(true);
+            s.prompter().answer(true);
+            lista->btnExcluirDeclarante->click();
+            QCOMPARE(lista->grdDeclarante->rowCount(), 0);
+            QVERIFY(!lista->btnAbrirDeclarante->isEnabled());
+            lista->btnFecharJanela->click();
+        });
+        s.principal->acao("mnuDeclarante")->trigger();
+        QCOMPARE(s.prompter().last(), std::string("Declarante excluído!"));
+        for (const char* t : {"declarante", "servico_declarante", "declaracao_servico", "dado_fiscal"})
+            QCOMPARE(s.world.count(t), 0LL);
+        s.principal->hide();
+    }
+};
+
+QTEST_MAIN(DeclarantWindowsTest)
+#include "declarant_windows_test.moc"
