@@ -216,7 +216,10 @@ void TfrmPrincipal::montaConteudoAbas() {
     TfrmListaDeclarante* lista = janelas_->frmListaDeclarante;
     lista->escondeAbas = [this] { mostraAbas(false); };
     lista->aoAbrir = [this](const std::vector<std::string>& servicos) { cadastro->abreDeclarante(servicos); };
-    sistema_.session.onShowModelList = [this] { janelas_->frmTipos_Docto_Fiscal->exec(); };
+    sistema_.session.onShowModelList = [this] {
+        janelas_->frmTipos_Docto_Fiscal->exec();
+        statusBar()->clearMessage();  // closing the model list clears the status line
+    };
     connect(acao("mnuNovoDeclarante"), &QAction::triggered, this, [this] { cadastro->mnuNovoDeclaranteClick(); });
 }
 
@@ -410,7 +413,7 @@ void TfrmPrincipal::criaMenus() {
     QAction* reexibir = item(config, "mnuReexibir", "&Reexibir mensagens de aviso", false);
     reexibir->setEnabled(false);
     connect(reexibir, &QAction::triggered, this, [this, reexibir] {
-        sistema_.session.ExibeMensagem1.assign(1, 'S');
+        sistema_.session.ExibeMensagem1 = "S";
         reexibir->setEnabled(false);
     });
     arquivo->addSeparator();

@@ -667,9 +667,18 @@ void DadosFiscais::escolheServico(SubAbaFiscal& sub, const std::string& familia)
     }
     habilitaServico(sub, true);
     habilitaGrades(sub, df.asString("IN_MOV_DF") == "N");
+    // The status-bar texts of the service's controls name its code.
     sub.btnRegimeEspecial->setToolTip(
         u("Especifique em qual regime especial o declarante se enquadra para o serviço ") + qs(codigo) +
         u(" nesta incidência"));
+    sub.chkIN_REG_ESTIM->setToolTip(u("Indica que o declarante se enquadra em regime de estimativa para o serviço ") +
+                                    qs(codigo) + u(" nesta incidência"));
+    sub.chkIN_DISP_DOC->setToolTip(
+        u("Indica que o declarante está dispensado da emissão de documentos fiscais para o serviço ") + qs(codigo) +
+        u(" nesta incidência"));
+    if (familia == "I")
+        sub.chkIN_MOV_DF->setToolTip(u("Indica que não houve movimento para o serviço ") + qs(codigo) +
+                                     u(" nesta incidência"));
     mostraFlags(sub);
 }
 
