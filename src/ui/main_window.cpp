@@ -309,7 +309,9 @@ void TfrmPrincipal::criaAbas(QStackedWidget* area) {
     QFont f = edtDeclarante->font();
     f.setBold(true);
     edtDeclarante->setFont(f);
-    (new QVBoxLayout(grbDeclarante))->addWidget(edtDeclarante);
+    auto* faixa = new QVBoxLayout(grbDeclarante);
+    faixa->setContentsMargins(6, 0, 6, 2);
+    faixa->addWidget(edtDeclarante);
 
     connect(ctrTabDeclaracao, &QTabWidget::currentChanged, this, &TfrmPrincipal::ctrTabDeclaracaoChange);
     area->addWidget(ctrTabDeclaracao);

@@ -142,6 +142,8 @@ void DadosFiscais::criaRegime() {
     rdbTP_REG_DS->setObjectName("rdbTP_REG_DS");
     rdbTP_REG_DS->setToolTip(u("Selecione o regime em que a empresa se enquadra"));
     auto* lr = new QGridLayout(rdbTP_REG_DS);
+    lr->setContentsMargins(6, 0, 6, 0);
+    lr->setVerticalSpacing(0);
     const std::pair<const char*, const char*> regimes[] = {
         {"N", "Não optante pelo Simples (Nacional ou Federal), nem enquadrado no Regime Microempresa Municipal"},
         {"F", "Optante pelo Simples:  ou Nacional (após 07/2007) ou Federal (como ME -  até 06/2007)"},
@@ -192,7 +194,8 @@ SubAbaFiscal DadosFiscais::criaSubAba(const char* nome, const char* legenda, con
         sub.totais.push_back(rotulo(t, sub.aba));
         auto* valor = new QLineEdit("0,00", sub.aba);
         valor->setReadOnly(true);
-        valor->setFixedWidth(110);
+        valor->setFixedWidth(95);
+        valor->setAlignment(Qt::AlignRight);
         sub.totais.push_back(valor);
     }
     return sub;
@@ -268,10 +271,13 @@ void DadosFiscais::criaSubAbas() {
         topo->addStretch();
         topo->addWidget(sub->setacima);
         topo->addWidget(sub->setabaixo);
-        auto* caract = new QHBoxLayout(sub->grpCaract);
+        auto* caract = new QGridLayout(sub->grpCaract);
+        caract->setContentsMargins(6, 2, 6, 2);
+        caract->setVerticalSpacing(0);
+        int pos = 0;
         for (QWidget* w : std::initializer_list<QWidget*>{sub->chkIN_MOV_DF, sub->chkIN_REG_ESTIM, sub->chkIN_DISP_DOC,
                                                            sub->btnRegimeEspecial})
-            if (w) caract->addWidget(w);
+            if (w) caract->addWidget(w, pos / 2, pos % 2), ++pos;
         auto* grades = new QHBoxLayout;
         for (size_t i = 0; i < sub->grades.size(); ++i) {
             auto* col = new QVBoxLayout;
@@ -282,10 +288,12 @@ void DadosFiscais::criaSubAbas() {
         }
         auto* rodape = new QHBoxLayout;
         for (QWidget* t : sub->totais) rodape->addWidget(t);
-        rodape->addStretch();
+        rodape->addStretch(1);
         if (sub->btnComplemento) rodape->addWidget(sub->btnComplemento);
         rodape->addWidget(sub->btnCalcular);
         auto* l = new QVBoxLayout(sub->aba);
+        l->setContentsMargins(4, 4, 4, 4);
+        l->setSpacing(3);
         l->addLayout(topo);
         l->addWidget(sub->grpCaract);
         if (sub == &doc) {
@@ -307,7 +315,8 @@ void DadosFiscais::criaSubAbas() {
     mes->addStretch();
     mes->addWidget(btnDeclararIncidencia);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(3);
     layout->addLayout(mes);
     layout->addWidget(pnlRegime);
     layout->addWidget(ctrTabDocumentoFiscal, 1);
