@@ -12,6 +12,7 @@
 
 #include "app/prompter.h"
 #include "app/startup.h"
+#include "declarants/ui/service_grid.h"
 #include "ui/ui_helpers.h"
 
 namespace zim {
@@ -93,16 +94,7 @@ TfrmDeclararServicos::TfrmDeclararServicos(Sistema& sistema, QWidget* parent)
     edtFiltrarCodigo->setObjectName("edtFiltrarCodigo");
     edtFiltrarCodigo->setMaxLength(5);
     edtFiltrarCodigo->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,5}"), this));
-    grdServicos = new QTableWidget(0, 3, this);
-    grdServicos->setObjectName("grdServicos");
-    grdServicos->setHorizontalHeaderLabels({u("Código"), u("Descrição"), u("Fim de Vigência")});
-    grdServicos->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grdServicos->setSelectionMode(QAbstractItemView::SingleSelection);
-    grdServicos->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdServicos->setWordWrap(true);
-    grdServicos->verticalHeader()->hide();
-    grdServicos->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    grdServicos->setStyleSheet("QTableWidget::item:selected { color: white; }");
+    grdServicos = criaGradeServicos(this);
     lblRecolhimento = rotulo("O código de recolhimento selecionado acima corresponde à prestação dos seguintes "
                              "serviços (descrições vigentes a partir de março/2004):",
                              this);
@@ -163,13 +155,8 @@ std::string TfrmDeclararServicos::escolhe(const std::string& modo) {
 
 void TfrmDeclararServicos::carrega() {
     grdServicos->setRowCount(0);
-    for (const ServicoOferecido& s : ServicosOferecidos(*s_.dtm, modo_, ss(edtFiltrarCodigo->text().trimmed()))) {
-        int r = grdServicos->rowCount();
-        grdServicos->insertRow(r);
-        grdServicos->setItem(r, 0, new QTableWidgetItem(qs(s.nrServ)));
-        grdServicos->setItem(r, 1, new QTableWidgetItem(qs(s.dcServ)));
-        grdServicos->setItem(r, 2, new QTableWidgetItem(s.dtFimServ ? qs(s.dtFimServ->display()) : QString()));
-    }
+    for (const ServicoOferecido& s : ServicosOferecidos(*s_.dtm, modo_, ss(edtFiltrarCodigo->text().trimmed())))
+        adicionaServico(grdServicos, s.nrServ, s.dcServ, s.dtFimServ);
     grdServicos->resizeRowsToContents();
 }
 

@@ -12,6 +12,7 @@
 
 #include "app/prompter.h"
 #include "store/dtm.h"
+#include "declarants/ui/service_grid.h"
 #include "ui/ui_helpers.h"
 
 namespace zim {
@@ -26,18 +27,8 @@ TfrmServicos::TfrmServicos(Tdtm& dtm, Prompter& prompter, QWidget* parent)
     edtFiltrarCodigo = new QLineEdit(this);
     edtFiltrarCodigo->setObjectName("edtFiltrarCodigo");
     edtFiltrarCodigo->setMaxLength(5);
-    grdServicos = new QTableWidget(0, 3, this);
-    grdServicos->setObjectName("grdServicos");
-    grdServicos->setHorizontalHeaderLabels({u("Código"), u("Descrição"), u("Fim de Vigência")});
-    grdServicos->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grdServicos->setSelectionMode(QAbstractItemView::SingleSelection);
-    grdServicos->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdServicos->setWordWrap(true);
-    grdServicos->verticalHeader()->hide();
-    grdServicos->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    grdServicos = criaGradeServicos(this);
     grdServicos->setMinimumHeight(5 * 44);
-    // The selected row is painted with white text on the highlight.
-    grdServicos->setStyleSheet("QTableWidget::item:selected { color: white; }");
 
     lstServico = new QListWidget(this);
     lstServico->setObjectName("lstServico");
@@ -99,14 +90,9 @@ void TfrmServicos::FormShow() {
     q.close();
     q.open();
     grdServicos->setRowCount(0);
-    for (q.first(); !q.eof(); q.next()) {
-        int row = grdServicos->rowCount();
-        grdServicos->insertRow(row);
-        auto fim = q.field("DT_FIM_SERV").asDate();
-        grdServicos->setItem(row, 0, new QTableWidgetItem(qs(q.field("NR_SERV").asString())));
-        grdServicos->setItem(row, 1, new QTableWidgetItem(qs(q.field("DC_SERV").asString())));
-        grdServicos->setItem(row, 2, new QTableWidgetItem(fim ? qs(fim->display()) : QString()));
-    }
+    for (q.first(); !q.eof(); q.next())
+        adicionaServico(grdServicos, q.field("NR_SERV").asString(), q.field("DC_SERV").asString(),
+                        q.field("DT_FIM_SERV").asDate());
     q.close();
     grdServicos->resizeRowsToContents();
     edtFiltrarCodigo->clear();

@@ -1,0 +1,32 @@
+#include "declarants/ui/service_grid.h"
+
+#include <QHeaderView>
+
+#include "ui/ui_helpers.h"
+
+namespace zim {
+
+QTableWidget* criaGradeServicos(QWidget* parent) {
+    auto* g = new QTableWidget(0, 3, parent);
+    g->setObjectName("grdServicos");
+    g->setHorizontalHeaderLabels({u("Código"), u("Descrição"), u("Fim de Vigência")});
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->setWordWrap(true);
+    g->verticalHeader()->hide();
+    g->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    g->setStyleSheet("QTableWidget::item:selected { color: white; }");
+    return g;
+}
+
+void adicionaServico(QTableWidget* grade, const std::string& codigo, const std::string& descricao,
+                     const std::optional<Date>& fimVigencia) {
+    const int r = grade->rowCount();
+    grade->insertRow(r);
+    grade->setItem(r, 0, new QTableWidgetItem(qs(codigo)));
+    grade->setItem(r, 1, new QTableWidgetItem(qs(descricao)));
+    grade->setItem(r, 2, new QTableWidgetItem(fimVigencia ? qs(fimVigencia->display()) : QString()));
+}
+
+}  // namespace zim
