@@ -20,6 +20,7 @@
 #include "declarants/ui/month_dialogs.h"
 #include "declarants/ui/registration_tab.h"
 #include "declarants/ui/services_dialog.h"
+#include "app/date.h"
 #include "support/ui_shell.h"
 
 using namespace zim;
@@ -335,6 +336,91 @@ private slots:
         QCOMPARE(s.prompter().last(), std::string("Declarante excluído!"));
         for (const char* t : {"declarante", "servico_declarante", "declaracao_servico", "dado_fiscal"})
             QCOMPARE(s.world.count(t), 0LL);
+        s.principal->hide();
+    }
+
+    void fiscalTabFollowsQualificationAndKeepsTheServiceAcrossMonths() {
+        Shell s;
+        QVERIFY(s.principal->FormShow());
+        s.principal->show();
+        cadastraEmpresa(s);
+        for (const char* mes : {"05/2006", "06/2006"}) {
+            s.world.addMonth("11222333000181", "12345679", mes);
+            s.world.addDeclaredService("11222333000181", "12345679", mes, "N", "17141");
+        }
+        s.world.addDeclaredService("11222333000181", "12345679", "06/2006", "N", "03011");
+        abrePrimeiroDeclarante(s);
+        DadosFiscais& f = *s.principal->dadosFiscais;
+        s.principal->ctrTabDeclaracao->setCurrentWidget(s.principal->tabDadosFiscais);
+        QVERIFY(f.pnlRegime->isVisible());
+
+        // The month list lists the months newest first; choosing one opens it.
+        f.cboMesIncidenciaEnter();
+        QCOMPARE(f.cboMesIncidencia->count(), 2);
+        QCOMPARE(f.cboMesIncidencia->itemText(0), QString("06/2006"));
+        f.cboMesIncidencia->setCurrentIndex(0);
+        f.cboMesIncidenciaChange();
+        QVERIFY(f.ctrTabDocumentoFiscal->isEnabled());
+        f.ctrTabDocumentoFiscal->setCurrentWidget(f.nf.aba);
+        f.ComboServicoEnter(f.nf);
+        f.nf.cboServico->setCurrentText("17141");
+        f.cboServicoDeclaradoChange();
+        QCOMPARE(s.sistema.session.selection.ServicoNFAtual, std::string("17141"));
+
+        // Another month that declares the same code keeps it chosen.
+        f.cboMesIncidenciaEnter();
+        f.cboMesIncidencia->setCurrentText("05/2006");
+        f.cboMesIncidenciaChange();
+        QCOMPARE(f.nf.cboServico->currentText(), QString("17141"));
+        QVERIFY(f.nf.btnExcluir->isEnabled());
+
+        // Regime F hides the invoices' totals and "Calcular Imposto".
+        QTest::mouseClick(f.opcoesTP_REG_DS["F"], Qt::LeftButton);
+        QCOMPARE(s.prompter().entries().back().caption, std::string("Optante pelo simples"));
+        QCOMPARE(s.world.dtm->DBZIM.scalar("SELECT TP_REG_DS FROM declaracao_servico WHERE DT_MES = '2006-05-01'")
+                     .asString(),
+                 std::string("F"));
+        QVERIFY(!f.nf.btnCalcular->isVisible());
+
+        // The enlarge arrow covers the regime panel; the reduce arrow brings it back.
+        f.ampliaSubAbas(true);
+        QVERIFY(!f.pnlRegime->isVisible());
+        QVERIFY(f.nf.setabaixo->isVisible());
+        f.ampliaSubAbas(false);
+        QVERIFY(f.pnlRegime->isVisible());
+        s.principal->hide();
+    }
+
+    void qualificationFourWorksOnDocumentsOnly() {
+        Shell s;
+        QVERIFY(s.principal->FormShow());
+        s.principal->show();
+        s.world.addDeclarant("11144477735", "0", "4", "ANA PESSOA");
+        s.world.addMonth("11144477735", "0", "05/2006");
+        abrePrimeiroDeclarante(s);
+        DadosFiscais& f = *s.principal->dadosFiscais;
+        s.sistema.session.selection.MesIncidenciaAtual = Date::fromMonthText("05/2006");
+        s.principal->ctrTabDeclaracao->setCurrentWidget(s.principal->tabDadosFiscais);
+        QVERIFY(!f.ctrTabDocumentoFiscal->isTabVisible(0));
+        QVERIFY(!f.ctrTabDocumentoFiscal->isTabVisible(1));
+        QCOMPARE(f.ctrTabDocumentoFiscal->currentWidget(), f.doc.aba);
+        QVERIFY(!f.pnlRegime->isVisible());
+        QVERIFY(!f.doc.setabaixo->isVisible());
+        for (const char* r : {"N", "F", "M"}) QVERIFY(!f.opcoesTP_REG_DS[r]->isEnabled());
+        // The month had no documents row: entering the sub-tab creates it.
+        QCOMPARE(s.world.dtm->DBZIM.scalar("SELECT TP_DF || NR_SERV || IN_MOV_DF || IN_REG_ESTIM || IN_DISP_DOC FROM "
+                                           "dado_fiscal")
+                     .asString(),
+                 std::string("D0NNN"));
+        f.cboMesIncidenciaEnter();
+        QCOMPARE(f.cboMesIncidencia->currentText(), QString("05/2006"));
+        s.prompter().answer(true);
+        f.btnExcluirMesIncidencia->click();
+        QVERIFY(s.prompter().entries().size() >= 2);
+        const auto& pergunta = s.prompter().entries()[s.prompter().entries().size() - 2];
+        QCOMPARE(pergunta.text, std::string("Confirma a exclusão da incidência 05/2006?\rTodas os documentos relativos a "
+                                            "Serviços Tomados desta incidência serão excluídas.\rEsta operação não "
+                                            "poderá ser desfeita!"));
         s.principal->hide();
     }
 };
