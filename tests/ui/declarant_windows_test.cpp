@@ -147,12 +147,14 @@ private slots:
         QVERIFY(!c.mskCD_CNPJ_CPF_DEC->isEnabled());
         QVERIFY(!c.mskCD_CCM_DEC->isEnabled());
 
-        // Editing a field enables "Confirma" again; the qualification stays.
+        // Editing a field enables "Confirma" again; the qualification stays;
+        // Enter confirms.
         digita(c.edits["NM_FANT_DEC"], "alfa");
         QVERIFY(c.btnConfirmaDeclarante->isEnabled());
         QTest::mouseClick(c.opcoesTP_DEC["2"], Qt::LeftButton);
         QVERIFY(c.opcoesTP_DEC["1"]->isChecked());
-        c.btnConfirmaDeclarante->click();
+        QTest::keyClick(c.edits["NM_FANT_DEC"], Qt::Key_Return);
+        QVERIFY(!c.btnConfirmaDeclarante->isEnabled());
         QCOMPARE(s.world.dtm->DBZIM.scalar("SELECT NM_FANT_DEC FROM declarante").asString(), std::string("ALFA"));
         s.principal->hide();
     }

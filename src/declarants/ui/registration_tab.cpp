@@ -106,6 +106,11 @@ CadastroDeclarante::CadastroDeclarante(Sistema& sistema, TfrmServicos& servicos,
 
     montaLayout();
     ligaRegistro();
+    // "Confirma" is the tab's default button: Enter in any entry presses it.
+    for (QLineEdit* e : findChildren<QLineEdit*>())
+        connect(e, &QLineEdit::returnPressed, this, [this] {
+            if (btnConfirmaDeclarante->isEnabled()) btnConfirmaDeclarante->click();
+        });
     connect(btnConfirmaDeclarante, &QPushButton::clicked, this, &CadastroDeclarante::btnConfirmaDeclaranteClick);
     connect(btnCancelaDeclarante, &QPushButton::clicked, this, &CadastroDeclarante::btnCancelaDeclaranteClick);
     connect(btnServicosPrestados, &QPushButton::clicked, this, &CadastroDeclarante::btnServicosPrestadosClick);
