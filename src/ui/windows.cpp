@@ -1,7 +1,7 @@
 #include "ui/windows.h"
 
 #include "app/startup.h"
-#include "app/ui/about_dialog.h"
+#include "ui/about_dialog.h"
 #include "declarants/ui/declarant_list_dialog.h"
 #include "declarants/ui/deletion_progress.h"
 #include "declarants/ui/month_dialogs.h"

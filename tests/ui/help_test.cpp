@@ -4,7 +4,7 @@
 #include <QTextBrowser>
 #include <QtTest>
 
-#include "app/ui/help.h"
+#include "ui/help.h"
 #include "support/fixture.h"
 
 class HelpTest : public QObject {

@@ -13,7 +13,7 @@
 #include "app/globals.h"
 #include "app/prompter.h"
 #include "app/startup.h"
-#include "app/ui/help.h"
+#include "ui/help.h"
 #include "declarants/deletion.h"
 #include "declarants/ui/deletion_progress.h"
 #include "ui/ui_helpers.h"

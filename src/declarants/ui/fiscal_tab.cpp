@@ -20,7 +20,7 @@
 #include "app/globals.h"
 #include "app/prompter.h"
 #include "app/startup.h"
-#include "app/ui/help.h"
+#include "ui/help.h"
 #include "declarants/declarant_list.h"
 #include "declarants/deletion.h"
 #include "declarants/months.h"

@@ -15,7 +15,7 @@
 #include "app/globals.h"
 #include "app/prompter.h"
 #include "app/startup.h"
-#include "app/ui/help.h"
+#include "ui/help.h"
 #include "declarants/registration.h"
 #include "declarants/ui/services_dialog.h"
 #include "domain/vocabularies.h"

@@ -11,7 +11,7 @@
 #include "app/erro.h"
 #include "app/prompter.h"
 #include "app/session.h"
-#include "app/ui/help.h"
+#include "ui/help.h"
 #include "domain/model_list.h"
 #include "domain/vocabularies.h"
 #include "store/dtm.h"

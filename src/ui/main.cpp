@@ -6,8 +6,8 @@
 #include "app/globals.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
-#include "app/ui/about_dialog.h"
-#include "app/ui/qt_prompter.h"
+#include "ui/about_dialog.h"
+#include "ui/qt_prompter.h"
 #include "ui/main_window.h"
 #include "ui/windows.h"
 

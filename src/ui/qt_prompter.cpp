@@ -1,4 +1,4 @@
-#include "app/ui/qt_prompter.h"
+#include "ui/qt_prompter.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "app/ui/about_dialog.h"
+#include "ui/about_dialog.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "app/ui/help.h"
+#include "ui/help.h"
 
 #include <QApplication>
 #include <QDialog>
