@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages ZIM needs to build, run and test, when any is missing.
+# `locales` brings the locale sources a test compiles pt_BR from, to check that
+# numbers do not follow the process locale.
 set -euo pipefail
 
 PACKAGES=(
@@ -9,6 +11,7 @@ PACKAGES=(
   libzint-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   tinyproxy
+  locales
 )
 
 missing=()
