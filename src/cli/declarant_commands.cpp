@@ -77,12 +77,6 @@ DeclaranteAberto abreDeclarante(Tdtm& dtm, const Opcoes& o) {
 
 // --- declarante ---------------------------------------------------------------------
 
-bool servicoOferecido(Tdtm& dtm, const std::string& codigo) {
-    return !dtm.DBZIM
-                .scalar("SELECT 1 FROM servico_detalhe WHERE NR_SERV = ? AND TP_SERV <> 'R' LIMIT 1", {codigo})
-                .isNull();
-}
-
 // Fields typed as in the register tab: text edits force upper case, the CEP
 // and the number keep only digits, masked keys lose their punctuation.
 void preencheCampo(Cursor& dec, EntradasCadastro& e, const std::string& campo, const std::string& valor) {
@@ -102,7 +96,7 @@ int incluiDeclarante(Sistema& s, CliPrompter& prompter, const Opcoes& o) {
         if (eq == std::string::npos || eq == 0) throw erro("Use CAMPO=valor: " + p);
         std::string campo = p.substr(0, eq), valor = p.substr(eq + 1);
         if (campo == "NR_SERV") {
-            if (!servicoOferecido(dtm, valor)) throw erro("Código de serviço inexistente: " + valor);
+            if (!ServicoCadastravel(dtm, valor)) throw erro("Código de serviço inexistente: " + valor);
             entradas.servicos.push_back(valor);
         } else if (campo == "TP_DEC") {
             tpDec = valor;

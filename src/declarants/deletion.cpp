@@ -145,26 +145,24 @@ bool ExcluiIncidencia(TdtmClone& c, Prompter& prompter, ProgressoExclusao& progr
     progresso.mostra("Excluindo incidência " + dtMes.monthText() + "...");
     progresso.posicao(0);
     try {
-        if (!posicionaMes(c, cnpjCpf, ccm, dtMes)) {
-            fechaViews(c);
-            progresso.escondeBarra();
-            return true;
+        // A month already gone is already deleted.
+        if (posicionaMes(c, cnpjCpf, ccm, dtMes)) {
+            progresso.posicao(1);
+            // The month's services, all families, one after the other.
+            for (;;) {
+                c.tblDado_Fiscal.open();
+                if (c.tblDado_Fiscal.isEmpty()) break;
+                c.tblDado_Fiscal.first();
+                std::string tpDf = c.tblDado_Fiscal.asString("TP_DF"), nrServ = c.tblDado_Fiscal.asString("NR_SERV");
+                if (!ExcluiDadoFiscal(c, prompter, progresso, cnpjCpf, ccm, tpDf, nrServ, dtMes)) return false;
+                if (!posicionaMes(c, cnpjCpf, ccm, dtMes)) break;
+            }
+            progresso.posicao(4);
+            c.tblDado_Fiscal.close();
+            Transaction tx(c.DBZIMClone);
+            if (posicionaMes(c, cnpjCpf, ccm, dtMes)) c.tblDeclaracao_Servico.remove();
+            tx.commit();
         }
-        progresso.posicao(1);
-        // The month's services, all families, one after the other.
-        for (;;) {
-            c.tblDado_Fiscal.open();
-            if (c.tblDado_Fiscal.isEmpty()) break;
-            c.tblDado_Fiscal.first();
-            std::string tpDf = c.tblDado_Fiscal.asString("TP_DF"), nrServ = c.tblDado_Fiscal.asString("NR_SERV");
-            if (!ExcluiDadoFiscal(c, prompter, progresso, cnpjCpf, ccm, tpDf, nrServ, dtMes)) return false;
-            if (!posicionaMes(c, cnpjCpf, ccm, dtMes)) break;
-        }
-        progresso.posicao(4);
-        c.tblDado_Fiscal.close();
-        Transaction tx(c.DBZIMClone);
-        if (posicionaMes(c, cnpjCpf, ccm, dtMes)) c.tblDeclaracao_Servico.remove();
-        tx.commit();
     } catch (const std::exception& e) {
         relataFalha(c, prompter, progresso, e);
         return false;

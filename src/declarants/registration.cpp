@@ -5,6 +5,7 @@
 #include "app/erro.h"
 #include "app/format.h"
 #include "app/prompter.h"
+#include "domain/cell_entry.h"
 #include "domain/identifiers.h"
 #include "store/dtm.h"
 
@@ -82,12 +83,6 @@ std::string TextoFaixaDeclarante(const std::string& nome, const std::string& tpD
 
 namespace {
 
-std::string apara(const std::string& s) {
-    const char* blanks = " \t\r\n";
-    auto b = s.find_first_not_of(blanks);
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(blanks) - b + 1);
-}
 
 struct Recusa {
     std::string mensagem;
@@ -97,7 +92,7 @@ struct Recusa {
 // Steps 2 to 5: the CNPJ or CPF typed.
 std::optional<Recusa> verificaIdentificador(const std::string& id, const RegraQualificacao& q) {
     const std::string& rotulo = q.rotuloIdentificador;
-    if (apara(id).empty()) return Recusa{"Campo " + rotulo + " deve ser preenchido", "mskCD_CNPJ_CPF_DEC"};
+    if (AparaTexto(id).empty()) return Recusa{"Campo " + rotulo + " deve ser preenchido", "mskCD_CNPJ_CPF_DEC"};
     if (IdentificadorRecusado(id)) return Recusa{rotulo + " inválido", "mskCD_CNPJ_CPF_DEC"};
     const bool valido = q.digitosIdentificador == 14 ? VerificaCNPJ(id) : VerificaCPF(id);
     if (!valido) return Recusa{rotulo + " inválido", "mskCD_CNPJ_CPF_DEC"};
@@ -108,7 +103,7 @@ std::optional<Recusa> verificaIdentificador(const std::string& id, const RegraQu
 // in the entry itself.
 std::optional<Recusa> verificaCCM(std::string& ccm, const RegraQualificacao& q) {
     if (!q.ccmHabilitado) return std::nullopt;
-    if (apara(ccm).empty()) {
+    if (AparaTexto(ccm).empty()) {
         if (q.ccmObrigatorio) return Recusa{"Campo CCM deve ser preenchido", "mskCD_CCM_DEC"};
         return std::nullopt;
     }
@@ -134,8 +129,8 @@ std::optional<Recusa> verificaCamposExigidos(const Cursor& dec) {
         {"CD_EST_DEC", "Campo UF deve ser preenchido"},
     };
     for (const auto& e : exigidos)
-        if (apara(dec.asString(e.campo)).empty()) return Recusa{e.mensagem, std::string("edt") + e.campo};
-    if (apara(dec.asString("CD_CEP_DEC")).size() <= 7)
+        if (AparaTexto(dec.asString(e.campo)).empty()) return Recusa{e.mensagem, std::string("edt") + e.campo};
+    if (AparaTexto(dec.asString("CD_CEP_DEC")).size() <= 7)
         return Recusa{"Campo CEP deve ser preenchido corretamente", "edtCD_CEP_DEC"};
     return std::nullopt;
 }
@@ -209,10 +204,10 @@ ResultadoConfirmacao ConfirmaDeclarante(Tdtm& dtm, Prompter& prompter, EntradasC
         if (auto r = verificaCCM(entradas.ccm, q)) return recusa(*r);
     }
     if (!q.ccmHabilitado) entradas.ccm.clear();
-    if (!q.ccmObrigatorio && apara(entradas.ccm).empty()) dec.set("CD_CCM_DEC", "0");
+    if (!q.ccmObrigatorio && AparaTexto(entradas.ccm).empty()) dec.set("CD_CCM_DEC", "0");
     if (auto r = verificaCamposExigidos(dec)) return recusa(*r);
 
-    std::string cnpj = entradas.cnpjCpf, ccm = apara(entradas.ccm).empty() ? "0" : entradas.ccm;
+    std::string cnpj = entradas.cnpjCpf, ccm = AparaTexto(entradas.ccm).empty() ? "0" : entradas.ccm;
     if (insercao) {
         if (ccm != "0" && ccmJaCadastrado(dtm, ccm))
             return recusa({"Já existe um declarante com este CCM cadastrado", "mskCD_CCM_DEC"}, true);
@@ -246,6 +241,12 @@ std::vector<std::string> ServicosDoDeclarante(Tdtm& dtm) {
     sd.open();
     for (sd.first(); !sd.eof(); sd.next()) out.push_back(sd.asString("NR_SERV"));
     return out;
+}
+
+bool ServicoCadastravel(Tdtm& dtm, const std::string& codigo) {
+    return !dtm.DBZIM
+                .scalar("SELECT 1 FROM servico_detalhe WHERE NR_SERV = ? AND TP_SERV <> 'R' LIMIT 1", {codigo})
+                .isNull();
 }
 
 bool TemServicoDispensado(Tdtm& dtm, const std::vector<std::string>& servicos) {

@@ -82,6 +82,10 @@ ResultadoConfirmacao ConfirmaDeclarante(Tdtm& dtm, Prompter& prompter, EntradasC
 // The service codes of the declarant current in tblDeclarante, in table order.
 std::vector<std::string> ServicosDoDeclarante(Tdtm& dtm);
 
+// A code the service dialog offers: one with a period of a kind other than
+// collection ("R").
+bool ServicoCadastravel(Tdtm& dtm, const std::string& codigo);
+
 // The code kinds that make the service dialog show the notice about codes
 // exempt from fiscal documents: true when any code has a period of kind "A"
 // or "D".

@@ -1,6 +1,7 @@
 #include "ui/ui_helpers.h"
 
 #include <QEvent>
+#include <QLineEdit>
 
 namespace zim {
 
@@ -18,6 +19,15 @@ void pintaEntrada(QWidget* entrada, bool exigida) {
     const QString fundo = exigida ? QStringLiteral("rgb(252, 254, 214)") : QStringLiteral("white");
     entrada->setStyleSheet(QStringLiteral("%1 { background: %2; } %1:disabled { background: palette(button); }")
                                .arg(entrada->metaObject()->className(), fundo));
+}
+
+void forcaMaiusculas(QLineEdit* e) {
+    QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
+        if (t == t.toUpper()) return;
+        const int pos = e->cursorPosition();
+        e->setText(t.toUpper());
+        e->setCursorPosition(pos);
+    });
 }
 
 std::string digitosDe(const QString& text) {

@@ -3,6 +3,7 @@
 // the pale yellow of demanded entries and the status-bar hints.
 #include <QColor>
 #include <QLabel>
+#include <QLineEdit>
 #include <QObject>
 #include <QString>
 #include <QWidget>
@@ -21,6 +22,10 @@ QLabel* rotulo(const char* text, QWidget* parent, bool bold = false);
 // takes the button-face colour.
 inline const QColor CorExigido(252, 254, 214);
 void pintaEntrada(QWidget* entrada, bool exigida);
+
+// The edit shows what is typed in upper case, the cursor staying in place.
+// Connect it before any handler that reads the typed text.
+void forcaMaiusculas(QLineEdit* e);
 
 // The digits of an edit's text: masked edits keep their punctuation out of
 // what they hand over.

@@ -61,14 +61,8 @@ TfrmListaDeclarante::TfrmListaDeclarante(Sistema& sistema, TfrmExclusao& exclusa
     edtP_cd_cnpj_cpf = filtro("edtP_cd_cnpj_cpf", 14, this);
     edtP_cd_ccm = filtro("edtP_cd_ccm", 8, this);
     // Name and CNPJ/CPF filters are upper case; the CCM is taken as typed.
-    for (QLineEdit* e : {edtP_nm_rzsoc, edtP_cd_cnpj_cpf})
-        connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
-            if (t != t.toUpper()) {
-                int pos = e->cursorPosition();
-                e->setText(t.toUpper());
-                e->setCursorPosition(pos);
-            }
-        });
+    forcaMaiusculas(edtP_nm_rzsoc);
+    forcaMaiusculas(edtP_cd_cnpj_cpf);
 
     btnAbrirDeclarante = botao("btnAbrirDeclarante", "Abrir", this);
     btnExcluirDeclarante = botao("btnExcluirDeclarante", "Excluir", this);

@@ -70,20 +70,20 @@ CadastroDeclarante::CadastroDeclarante(Sistema& sistema, TfrmServicos& servicos,
     mskCD_CCM_DEC = new QLineEdit(this);
     mskCD_CCM_DEC->setObjectName("mskCD_CCM_DEC");
 
-    criaEdit("NM_RZSOC_DEC", "Nome ou Razão Social", 100);
+    // The bound edits: field, label and maximum length (0: the field's width).
+    const struct {
+        const char* campo;
+        const char* rotulo;
+        int largura;
+    } campos[] = {{"NM_RZSOC_DEC", "Nome ou Razão Social", 100}, {"NM_FANT_DEC", "Nome Fantasia", 100},
+                  {"CD_LOGR_DEC", "Tipo de Logradouro", 0},      {"NM_LOGR_DEC", "Logradouro", 0},
+                  {"NR_LOGR_DEC", "Número", 8},                  {"DC_CLOGR_DEC", "Complemento", 0},
+                  {"NM_BAIR_DEC", "Bairro", 0},                  {"NM_MUNI_DEC", "Município", 0},
+                  {"CD_EST_DEC", "UF", 2},                       {"CD_CEP_DEC", "CEP", 0},
+                  {"CD_TEL_DEC", "Telefone", 0},                 {"CD_FAX_DEC", "Fax", 0},
+                  {"DC_EMAIL_DEC", "E-mail", 0}};
+    for (const auto& c : campos) criaEdit(c.campo, c.rotulo, c.largura);
     lblNM_RZSOC_DEC = labels["NM_RZSOC_DEC"];
-    criaEdit("NM_FANT_DEC", "Nome Fantasia", 100);
-    criaEdit("CD_LOGR_DEC", "Tipo de Logradouro", 0);
-    criaEdit("NM_LOGR_DEC", "Logradouro", 0);
-    criaEdit("NR_LOGR_DEC", "Número", 8);
-    criaEdit("DC_CLOGR_DEC", "Complemento", 0);
-    criaEdit("NM_BAIR_DEC", "Bairro", 0);
-    criaEdit("NM_MUNI_DEC", "Município", 0);
-    criaEdit("CD_EST_DEC", "UF", 2);
-    criaEdit("CD_CEP_DEC", "CEP", 0);
-    criaEdit("CD_TEL_DEC", "Telefone", 0);
-    criaEdit("CD_FAX_DEC", "Fax", 0);
-    criaEdit("DC_EMAIL_DEC", "E-mail", 0);
     // The number takes digits only (and backspace); the CEP keeps its mask.
     edits["NR_LOGR_DEC"]->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,8}"), this));
     edits["CD_CEP_DEC"]->setInputMask("00.000-000; ");
@@ -129,15 +129,9 @@ QLineEdit* CadastroDeclarante::criaEdit(const char* campo, const char* texto, in
     l->setBuddy(e);
     pintaEntrada(e, exigido(campo));
     const std::string nome = campo;
-    connect(e, &QLineEdit::textEdited, this, [this, nome, e](const QString& t) {
-        // Every text edit but the CEP forces upper case.
-        if (nome != "CD_CEP_DEC" && t != t.toUpper()) {
-            int pos = e->cursorPosition();
-            e->setText(t.toUpper());
-            e->setCursorPosition(pos);
-        }
-        editaCampo(nome, e->text());
-    });
+    // Every text edit but the CEP forces upper case.
+    if (nome != "CD_CEP_DEC") forcaMaiusculas(e);
+    connect(e, &QLineEdit::textEdited, this, [this, nome, e] { editaCampo(nome, e->text()); });
     return e;
 }
 
