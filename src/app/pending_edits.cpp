@@ -3,8 +3,8 @@
 #include <exception>
 #include <string>
 
-#include "app/prompter.h"
-#include "app/session.h"
+#include "base/prompter.h"
+#include "base/session.h"
 #include "store/dtm.h"
 
 namespace zim {

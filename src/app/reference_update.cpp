@@ -1,6 +1,6 @@
 #include "app/reference_update.h"
 
-#include "app/prompter.h"
+#include "base/prompter.h"
 #include "store/dtm.h"
 
 namespace zim {

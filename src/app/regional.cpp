@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "app/prompter.h"
+#include "base/prompter.h"
 
 namespace zim {
 

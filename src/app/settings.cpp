@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/erro.h"
+#include "base/erro.h"
 
 namespace zim {
 

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
-#include "app/globals.h"
+#include "base/globals.h"
+#include "declarants/module_rules.h"
 #include "store/data_folder.h"
 
 namespace zim {
@@ -9,7 +10,7 @@ Sistema::Sistema(Prompter& prompter) : session(prompter) {}
 
 void CriaModulosDados(Sistema& sistema) {
     PreparaPastaDados();
-    sistema.dtm = std::make_unique<Tdtm>(ArquivoBancoDados(), sistema.session);
+    sistema.dtm = CriaTdtm(ArquivoBancoDados(), sistema.session);
     sistema.dtmClone = std::make_unique<TdtmClone>(ArquivoBancoDados());
 }
 

@@ -3,7 +3,7 @@
 // and the two data modules, created in that order.
 #include <memory>
 
-#include "app/session.h"
+#include "base/session.h"
 #include "store/dtm.h"
 
 namespace zim {

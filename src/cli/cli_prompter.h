@@ -5,8 +5,8 @@
 #include <iostream>
 #include <string>
 
-#include "app/erro.h"
-#include "app/prompter.h"
+#include "base/erro.h"
+#include "base/prompter.h"
 
 namespace zim {
 

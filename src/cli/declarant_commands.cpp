@@ -5,8 +5,8 @@
 #include <map>
 #include <optional>
 
-#include "app/erro.h"
-#include "app/format.h"
+#include "base/erro.h"
+#include "base/format.h"
 #include "app/startup.h"
 #include "cli/cli_prompter.h"
 #include "declarants/declarant_list.h"

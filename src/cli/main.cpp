@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "app/erro.h"
-#include "app/globals.h"
+#include "base/erro.h"
+#include "base/globals.h"
 #include "app/reference_update.h"
 #include "app/startup.h"
 #include "cli/cli_prompter.h"

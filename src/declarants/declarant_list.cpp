@@ -1,6 +1,6 @@
 #include "declarants/declarant_list.h"
 
-#include "app/session.h"
+#include "base/session.h"
 #include "store/dtm.h"
 
 namespace zim {

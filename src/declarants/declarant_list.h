@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/date.h"
+#include "base/date.h"
 
 namespace zim {
 

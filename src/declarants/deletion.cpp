@@ -3,7 +3,7 @@
 #include <exception>
 #include <vector>
 
-#include "app/prompter.h"
+#include "base/prompter.h"
 #include "store/dtm.h"
 
 namespace zim {

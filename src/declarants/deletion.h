@@ -7,7 +7,7 @@
 // leaves no orphan, and running it again finishes the job.
 #include <string>
 
-#include "app/date.h"
+#include "base/date.h"
 
 namespace zim {
 

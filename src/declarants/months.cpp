@@ -1,8 +1,8 @@
 #include "declarants/months.h"
 
-#include "app/erro.h"
-#include "app/format.h"
-#include "app/prompter.h"
+#include "base/erro.h"
+#include "base/format.h"
+#include "base/prompter.h"
 #include "store/dtm.h"
 
 namespace zim {

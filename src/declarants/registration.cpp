@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "app/erro.h"
-#include "app/format.h"
-#include "app/prompter.h"
+#include "base/erro.h"
+#include "base/format.h"
+#include "base/prompter.h"
 #include "domain/cell_entry.h"
 #include "domain/identifiers.h"
 #include "store/dtm.h"

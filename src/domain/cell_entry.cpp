@@ -3,8 +3,8 @@
 #include <map>
 #include <utility>
 
-#include "app/prompter.h"
-#include "app/session.h"
+#include "base/prompter.h"
+#include "base/session.h"
 #include "domain/grids.h"
 #include "store/cursor.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/date.h"
+#include "base/date.h"
 
 namespace zim {
 

@@ -1,8 +1,8 @@
 #include "domain/counterparts.h"
 
-#include "app/erro.h"
-#include "app/prompter.h"
-#include "app/session.h"
+#include "base/erro.h"
+#include "base/prompter.h"
+#include "base/session.h"
 #include "domain/cell_entry.h"
 #include "domain/grids.h"
 #include "domain/identifiers.h"

@@ -1,7 +1,7 @@
 #include "domain/model_list.h"
 
-#include "app/prompter.h"
-#include "app/session.h"
+#include "base/prompter.h"
+#include "base/session.h"
 #include "domain/vocabularies.h"
 #include "store/dtm.h"
 

@@ -1,6 +1,6 @@
 #include "domain/places.h"
 
-#include "app/globals.h"
+#include "base/globals.h"
 #include "store/dtm.h"
 #include "store/queries.h"
 

@@ -5,7 +5,7 @@
 // estado_municipio.
 #include <string>
 
-#include "app/date.h"
+#include "base/date.h"
 
 namespace zim {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/session.h"
+#include "base/session.h"
 #include "domain/cell_entry.h"
 #include "domain/vocabularies.h"
 #include "store/dtm.h"

@@ -3,7 +3,7 @@
 // calculated fields of the report query qryDado_Fiscal.
 #include <string>
 
-#include "app/date.h"
+#include "base/date.h"
 
 namespace zim {
 

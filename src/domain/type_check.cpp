@@ -1,7 +1,7 @@
 #include "domain/type_check.h"
 
-#include "app/prompter.h"
-#include "app/session.h"
+#include "base/prompter.h"
+#include "base/session.h"
 #include "domain/grids.h"
 #include "domain/vocabularies.h"
 #include "store/dtm.h"

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <cmath>
 
-#include "app/erro.h"
-#include "app/format.h"
+#include "base/erro.h"
+#include "base/format.h"
 #include "store/database.h"
 
 namespace zim {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/value.h"
+#include "base/value.h"
 #include "store/schema.h"
 
 namespace zim {
@@ -41,7 +41,7 @@ public:
     virtual void afterScroll(Cursor&) {}
     virtual void calcFields(Cursor&) {}
     // A post failed with `error`. A handler may throw a message of its own in
-    // its place; when none does, the original error propagates.
+    // its place; when none does, the store error itself propagates.
     virtual void postError(Cursor&, const std::exception& /*error*/) {}
     // A text typed for `field`. Return true when the handler stored the value
     // itself (normalised, parsed or refused); false lets the cursor parse it.

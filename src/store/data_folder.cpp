@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "app/erro.h"
-#include "app/globals.h"
+#include "base/erro.h"
+#include "base/globals.h"
 #include "store/database.h"
 #include "store/reference_data.h"
 #include "store/schema.h"

@@ -1,7 +1,7 @@
 #include "store/database.h"
 
-#include "app/erro.h"
-#include "app/globals.h"
+#include "base/erro.h"
+#include "base/globals.h"
 
 namespace zim {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/value.h"
+#include "base/value.h"
 
 namespace zim {
 

@@ -1,8 +1,6 @@
 #include "store/dtm.h"
 
-#include "app/erro.h"
-#include "app/session.h"
-#include "domain/services.h"
+#include "base/erro.h"
 #include "store/queries.h"
 #include "store/schema.h"
 
@@ -43,50 +41,7 @@ private:
     Cursor& master_;
 };
 
-class DeclaracaoServicoRules : public CursorRules {
-public:
-    void beforePost(Cursor& c) override {
-        if (c.asString("TP_REG_DS") == "M" && c.isNull("PC_RED_ISS"))
-            throw erro("Percentual de redução de ISS deve ser preenchido");
-    }
-};
-
-// Keeps the register tab's identifier entries and confirm button in step
-// with the declarant view.
-class DeclaranteEntryRules : public CursorRules {
-public:
-    explicit DeclaranteEntryRules(AppSession& s) : session_(s) {}
-    void afterInsert(Cursor& c) override {
-        DeclarantEntries e = session_.declarantEntries();
-        e.btnConfirmaDeclaranteEnabled = true;
-        e.mskCD_CNPJ_CPF_DEC = c.asString("CD_CNPJ_CPF_DEC");
-        if (c.asString("CD_CCM_DEC") != "0") e.mskCD_CCM_DEC = c.asString("CD_CCM_DEC");
-        session_.setDeclarantEntries(e);
-    }
-    void beforeEdit(Cursor&) override {
-        DeclarantEntries e = session_.declarantEntries();
-        e.btnConfirmaDeclaranteEnabled = true;
-        session_.setDeclarantEntries(e);
-    }
-    void afterScroll(Cursor& c) override {
-        DeclarantEntries e = session_.declarantEntries();
-        e.mskCD_CNPJ_CPF_DEC = c.asString("CD_CNPJ_CPF_DEC");
-        std::string ccm = c.asString("CD_CCM_DEC");
-        e.mskCD_CCM_DEC = ccm == "0" ? std::string() : ccm;
-        session_.setDeclarantEntries(e);
-    }
-
-private:
-    AppSession& session_;
-};
-
 }  // namespace
-
-template <class R, class... A>
-R* Tdtm::own(A&&... args) {
-    rules_.push_back(std::make_unique<R>(std::forward<A>(args)...));
-    return static_cast<R*>(rules_.back().get());
-}
 
 Tdtm::Tdtm(const std::string& databasePath, AppSession& s)
     : DBZIM(databasePath, false),
@@ -169,10 +124,7 @@ Tdtm::Tdtm(const std::string& databasePath, AppSession& s)
     tblDocumento_recebido.addCalcField("VL_ISS_RET");
     qryDado_Fiscal.addCalcField("mes_ano");
     qryDado_Fiscal.addCalcField("TP_REG_DS");
-    qryDado_Fiscal.onCalcFields = [this](Query& q) { qryDado_FiscalCalcFields(*this, q); };
 
-    tblDeclarante.addRules(own<DeclaranteEntryRules>(session));
-    tblDeclaracao_Servico.addRules(own<DeclaracaoServicoRules>());
     auto* leave = own<PostPendingEditOnLeave>();
     tblDeclaracao_Servico.addRules(leave);
     tblDado_Fiscal.addRules(leave);

@@ -75,10 +75,15 @@ public:
     // Every view of the module, for routines that walk them (the guard).
     std::vector<Cursor*> views();
 
+    // Keeps a rules object alive as long as the module, for attaching it to views.
+    template <class R, class... A>
+    R* own(A&&... args) {
+        rules_.push_back(std::make_unique<R>(std::forward<A>(args)...));
+        return static_cast<R*>(rules_.back().get());
+    }
+
 private:
     std::vector<std::unique_ptr<CursorRules>> rules_;
-    template <class R, class... A>
-    R* own(A&&... args);
 };
 
 class TdtmClone {

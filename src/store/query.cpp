@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "app/erro.h"
+#include "base/erro.h"
 #include "store/database.h"
 
 namespace zim {
@@ -23,7 +23,8 @@ void Query::open() {
     Statement st(db_, sql_);
     for (const auto& [name, value] : params_)
         if (st.hasParameter(name)) st.bind(name, value);
-    // Every parameter of the text must be bound, as with the original store.
+    // Every parameter of the text must be bound: a forgotten one is a fault of
+    // the caller, not a silent null.
     for (size_t p = sql_.find(':'); p != std::string::npos; p = sql_.find(':', p + 1)) {
         size_t e = p + 1;
         while (e < sql_.size() && (std::isalnum(static_cast<unsigned char>(sql_[e])) || sql_[e] == '_')) ++e;

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "app/erro.h"
-#include "app/format.h"
+#include "base/erro.h"
+#include "base/format.h"
 #include "store/database.h"
 #include "store/schema.h"
 

@@ -32,7 +32,7 @@ struct IndexDef {
 
 struct TableDef {
     std::string name;
-    std::string fileName;  // name of the table's file in the original store; used by backups
+    std::string fileName;  // file name of the table in backups
     std::vector<FieldDef> fields;
     std::vector<std::string> primaryKey;
     std::vector<IndexDef> indexes;

@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/globals.h"
+#include "base/globals.h"
 
 namespace zim {
 

@@ -8,7 +8,7 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-#include "app/globals.h"
+#include "base/globals.h"
 
 namespace zim {
 

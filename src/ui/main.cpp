@@ -2,8 +2,8 @@
 // created, then the main window until it closes.
 #include <QApplication>
 
-#include "app/erro.h"
-#include "app/globals.h"
+#include "base/erro.h"
+#include "base/globals.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
 #include "ui/about_dialog.h"

@@ -19,10 +19,10 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/erro.h"
-#include "app/globals.h"
+#include "base/erro.h"
+#include "base/globals.h"
 #include "app/pending_edits.h"
-#include "app/prompter.h"
+#include "base/prompter.h"
 #include "app/reference_update.h"
 #include "app/regional.h"
 #include "app/settings.h"

@@ -4,7 +4,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "app/globals.h"
+#include "base/globals.h"
 
 namespace zim {
 

@@ -3,7 +3,7 @@
 // breaks in the core; they become real line breaks here.
 #include <QString>
 
-#include "app/prompter.h"
+#include "base/prompter.h"
 
 class QWidget;
 

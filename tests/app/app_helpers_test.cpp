@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "app/erro.h"
-#include "app/format.h"
-#include "app/globals.h"
+#include "base/erro.h"
+#include "base/format.h"
+#include "base/globals.h"
 #include "app/pending_edits.h"
 #include "app/regional.h"
 #include "app/settings.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/erro.h"
+#include "base/erro.h"
 #include "declarants/declarant_list.h"
 #include "support/fixture.h"
 

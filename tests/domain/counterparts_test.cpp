@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/erro.h"
+#include "base/erro.h"
 #include "document_rows.h"
 #include "domain/counterparts.h"
 

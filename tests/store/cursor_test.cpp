@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/erro.h"
+#include "base/erro.h"
 #include "store/cursor.h"
 #include "support/fixture.h"
 

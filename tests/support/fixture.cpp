@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "app/reference_update.h"
+#include "declarants/module_rules.h"
 #include "store/data_folder.h"
 
 namespace zim::test {
@@ -25,7 +26,7 @@ ZimWorld::ZimWorld() {
     std::string folder = dir.str() + "/DB_ZIM/";
     databaseFile = folder + "zim.db";
     PreparaPastaDados(folder, databaseFile);
-    dtm = std::make_unique<Tdtm>(databaseFile, session);
+    dtm = CriaTdtm(databaseFile, session);
     clone = std::make_unique<TdtmClone>(databaseFile);
 }
 

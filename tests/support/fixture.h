@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "app/prompter.h"
-#include "app/session.h"
+#include "base/prompter.h"
+#include "base/session.h"
 #include "store/dtm.h"
 
 namespace zim::test {

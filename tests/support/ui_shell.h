@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/startup.h"
+#include "declarants/module_rules.h"
 #include "support/fixture.h"
 #include "ui/main_window.h"
 #include "ui/windows.h"
@@ -18,7 +19,7 @@ struct Shell {
 
     Shell() {
         principal = std::make_unique<TfrmPrincipal>(sistema);
-        sistema.dtm = std::make_unique<Tdtm>(world.databaseFile, sistema.session);
+        sistema.dtm = CriaTdtm(world.databaseFile, sistema.session);
         sistema.dtmClone = std::make_unique<TdtmClone>(world.databaseFile);
         CriaJanelas(*principal, sistema, janelas);
     }

@@ -20,7 +20,7 @@
 #include "declarants/ui/month_dialogs.h"
 #include "declarants/ui/registration_tab.h"
 #include "declarants/ui/services_dialog.h"
-#include "app/date.h"
+#include "base/date.h"
 #include "support/ui_shell.h"
 
 using namespace zim;

@@ -7,7 +7,7 @@
 #include <QTabWidget>
 #include <QtTest>
 
-#include "app/globals.h"
+#include "base/globals.h"
 #include "app/settings.h"
 #include "app/startup.h"
 #include "support/fixture.h"

@@ -10,8 +10,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "app/globals.h"
-#include "app/prompter.h"
+#include "base/globals.h"
+#include "base/prompter.h"
 #include "app/startup.h"
 #include "ui/help.h"
 #include "declarants/deletion.h"

@@ -15,10 +15,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "app/erro.h"
-#include "app/format.h"
-#include "app/globals.h"
-#include "app/prompter.h"
+#include "base/erro.h"
+#include "base/format.h"
+#include "base/globals.h"
+#include "base/prompter.h"
 #include "app/startup.h"
 #include "ui/help.h"
 #include "declarants/declarant_list.h"

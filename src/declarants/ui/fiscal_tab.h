@@ -9,8 +9,8 @@
 #include <map>
 #include <optional>
 
-#include "app/date.h"
-#include "app/session.h"
+#include "base/date.h"
+#include "base/session.h"
 
 class QCheckBox;
 class QGroupBox;

@@ -10,7 +10,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "app/prompter.h"
+#include "base/prompter.h"
 #include "app/startup.h"
 #include "declarants/ui/service_grid.h"
 #include "ui/ui_helpers.h"

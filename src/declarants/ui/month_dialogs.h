@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <functional>
 
-#include "app/date.h"
+#include "base/date.h"
 #include "declarants/months.h"
 
 class QLineEdit;

@@ -11,9 +11,9 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-#include "app/erro.h"
-#include "app/globals.h"
-#include "app/prompter.h"
+#include "base/erro.h"
+#include "base/globals.h"
+#include "base/prompter.h"
 #include "app/startup.h"
 #include "ui/help.h"
 #include "declarants/registration.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/date.h"
+#include "base/date.h"
 
 namespace zim {
 

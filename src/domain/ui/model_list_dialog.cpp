@@ -8,9 +8,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "app/erro.h"
-#include "app/prompter.h"
-#include "app/session.h"
+#include "base/erro.h"
+#include "base/prompter.h"
+#include "base/session.h"
 #include "ui/help.h"
 #include "domain/model_list.h"
 #include "domain/vocabularies.h"

@@ -1,10 +1,10 @@
-#include "app/value.h"
+#include "base/value.h"
 
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
 
-#include "app/format.h"
+#include "base/format.h"
 
 namespace zim {
 

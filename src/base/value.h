@@ -6,7 +6,7 @@
 #include <string>
 #include <variant>
 
-#include "app/date.h"
+#include "base/date.h"
 
 namespace zim {
 

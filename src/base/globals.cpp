@@ -1,10 +1,10 @@
-#include "app/globals.h"
+#include "base/globals.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/format.h"
+#include "base/format.h"
 
 namespace zim {
 
