@@ -46,3 +46,14 @@ public:
 };
 
 }  // namespace zim
+
+namespace zim {
+
+// A post or delete that found its row gone or changed by another view or
+// program since it was read: nothing was written, and the user's values stay.
+class RowChangedError : public StoreError {
+public:
+    using StoreError::StoreError;
+};
+
+}  // namespace zim

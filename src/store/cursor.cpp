@@ -21,17 +21,99 @@ bool validOp(const std::string& op) {
     return op == "=" || op == "<>" || op == "<" || op == "<=" || op == ">" || op == ">=";
 }
 
+std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
+    std::string s;
+    for (const auto& p : parts) s += (s.empty() ? "" : separator) + p;
+    return s;
+}
+
+// Rows read by grids that are kept; enough for several screens.
+constexpr size_t kRowCacheLimit = 512;
+
+constexpr const char* kRowChangedOnPost =
+    "O registro não foi gravado: ele foi alterado ou excluído por outro programa depois que a edição "
+    "começou. Os valores digitados continuam na tela; cancele a edição para ver o registro como está gravado.";
+constexpr const char* kRowGone = "Este registro foi excluído por outro programa.";
+
 }  // namespace
 
+// --- subscriptions ------------------------------------------------------------------
+
+struct Subscription::Listeners {
+    int nextId = 1;
+    std::vector<std::pair<int, CursorListener>> items;
+};
+
+Subscription& Subscription::operator=(Subscription&& other) noexcept {
+    if (this != &other) {
+        reset();
+        list_ = std::move(other.list_);
+        id_ = other.id_;
+        other.id_ = 0;
+    }
+    return *this;
+}
+
+void Subscription::reset() {
+    if (auto list = list_.lock())
+        std::erase_if(list->items, [this](const auto& item) { return item.first == id_; });
+    list_.reset();
+    id_ = 0;
+}
+
+Subscription Cursor::subscribe(CursorListener listener) {
+    Subscription s;
+    s.id_ = listeners_->nextId++;
+    listeners_->items.emplace_back(s.id_, std::move(listener));
+    s.list_ = listeners_;
+    return s;
+}
+
+void Cursor::notify(CursorEvent e, int row) {
+    // A listener may end its own subscription while it runs.
+    auto items = listeners_->items;
+    for (auto& [id, listener] : items) listener(*this, CursorNotice{e, row});
+}
+
+// --- construction -------------------------------------------------------------------
+
 Cursor::Cursor(Database& db, const TableDef& def, std::string name)
-    : db_(db), def_(def), name_(std::move(name)), order_(def.primaryKey), buffer_(def.fields.size()) {}
+    : db_(db),
+      def_(def),
+      name_(std::move(name)),
+      order_(def.primaryKey),
+      listeners_(std::make_shared<Subscription::Listeners>()),
+      buffer_(def.fields.size()) {
+    std::vector<std::string> cols, sets, unchanged, values;
+    for (size_t i = 0; i < def_.fields.size(); ++i) {
+        const FieldDef& f = def_.fields[i];
+        handles_[f.name] = FieldHandle(i);
+        cols.push_back(f.name);
+        if (f.type == FieldType::AutoInc) {
+            values.push_back("(SELECT COALESCE(MAX(" + f.name + "), 0) + 1 FROM " + def_.name + ")");
+            continue;
+        }
+        values.push_back("?");
+        sets.push_back(f.name + " = ?");
+        unchanged.push_back(f.name + " IS ?");
+    }
+    selectRowSql_ = "SELECT " + joined(cols, ", ") + " FROM " + def_.name + " WHERE rowid = ?";
+    insertSql_ = "INSERT INTO " + def_.name + " (" + joined(cols, ", ") + ") VALUES (" + joined(values, ", ") + ")";
+    // The row is written only when it still holds what the edit started from.
+    updateSql_ = "UPDATE " + def_.name + " SET " + joined(sets, ", ") + " WHERE rowid = ? AND " +
+                 joined(unchanged, " AND ");
+    deleteSql_ = "DELETE FROM " + def_.name + " WHERE rowid = ?";
+    rebuildViewSql();
+    rollbackListener_ = db_.addRollbackListener([this] { afterRollback(); });
+}
 
 // Going away only unhooks the links: no event runs and nothing is re-read,
 // because the rules and the other views of the module may be gone already.
 Cursor::~Cursor() {
+    db_.removeRollbackListener(rollbackListener_);
     state_ = CursorState::Closed;
     rules_.clear();
-    listeners_.clear();
+    listeners_.reset();
     if (master_) {
         auto& d = master_->details_;
         d.erase(std::remove(d.begin(), d.end(), this), d.end());
@@ -54,6 +136,7 @@ void Cursor::setIndexName(const std::string& indexName) {
 void Cursor::setOrderFields(std::vector<std::string> fields, bool caseInsensitive) {
     order_ = std::move(fields);
     orderNoCase_ = caseInsensitive;
+    rebuildViewSql();
     if (active()) refresh();
 }
 
@@ -64,6 +147,7 @@ void Cursor::setMasterLink(Cursor* master, std::vector<std::string> detailFields
     detailFields_ = std::move(detailFields);
     masterFields_ = std::move(masterFields);
     master_->details_.push_back(this);
+    rebuildViewSql();
     if (active()) masterChanged();
 }
 
@@ -74,14 +158,17 @@ void Cursor::clearMasterLink() {
     master_ = nullptr;
     detailFields_.clear();
     masterFields_.clear();
+    rebuildViewSql();
     if (active()) refresh();
 }
 
 void Cursor::setFilter(std::vector<FilterTerm> terms) {
     for (const auto& t : terms)
-        if (!validOp(t.op) || fieldIndex(t.field) < 0) throw std::logic_error("filtro inválido em " + name_);
+        if (!validOp(t.op) || fieldIndex(t.field) < 0 || fieldIndex(t.field) >= FieldHandle(def_.fields.size()))
+            throw std::logic_error("filtro inválido em " + name_);
     checkBrowseMode();
     filter_ = std::move(terms);
+    rebuildViewSql();
     if (active()) {
         loadRowids();
         goFirst();
@@ -95,6 +182,7 @@ void Cursor::clearFilter() { setFilter({}); }
 void Cursor::setMaximum(const std::string& field, double maximum) { maximums_[upper(field)] = maximum; }
 
 void Cursor::addCalcField(const std::string& field) {
+    handles_[upper(field)] = FieldHandle(def_.fields.size() + calcNames_.size());
     calcNames_.push_back(field);
     calc_.emplace_back();
 }
@@ -104,6 +192,317 @@ std::optional<double> Cursor::maximumOf(const std::string& field) const {
     if (it != maximums_.end()) return it->second;
     if (const FieldDef* f = def_.field(upper(field))) return f->maximum;
     return std::nullopt;
+}
+
+// --- the view's SQL -----------------------------------------------------------------
+
+// A link compares with the collation of the order it follows, so SQLite walks
+// the order's index for the linked rows instead of sorting them.
+void Cursor::rebuildViewSql() {
+    std::vector<std::string> conditions;
+    placementFields_.clear();
+    auto isOrderField = [&](const std::string& f) { return std::find(order_.begin(), order_.end(), f) != order_.end(); };
+    for (const auto& f : detailFields_) {
+        conditions.push_back(f + (orderNoCase_ && isOrderField(f) ? " COLLATE NOCASE = ?" : " = ?"));
+        placementFields_.push_back(fieldIndex(f));
+    }
+    for (const auto& t : filter_) {
+        conditions.push_back(t.field + " " + t.op + " ?");
+        placementFields_.push_back(fieldIndex(t.field));
+    }
+    std::vector<std::string> orderTerms, left, right;
+    for (const auto& f : order_) {
+        const std::string collate = orderNoCase_ ? " COLLATE NOCASE" : "";
+        orderTerms.push_back(f + collate);
+        left.push_back("a." + f + collate);
+        right.push_back("b." + f);
+        placementFields_.push_back(fieldIndex(f));
+    }
+    orderTerms.push_back("rowid");
+    left.push_back("a.rowid");
+    right.push_back("b.rowid");
+
+    const std::string where = conditions.empty() ? "" : " WHERE " + joined(conditions, " AND ");
+    rowidsSql_ = "SELECT rowid FROM " + def_.name + where + " ORDER BY " + joined(orderTerms, ", ");
+    inViewSql_ = "SELECT 1 FROM " + def_.name + " WHERE rowid = ?" +
+                 (conditions.empty() ? "" : " AND " + joined(conditions, " AND "));
+    sortsBeforeSql_ = "SELECT 1 FROM " + def_.name + " AS a, " + def_.name +
+                      " AS b WHERE a.rowid = ? AND b.rowid = ? AND (" + joined(left, ", ") + ") < (" +
+                      joined(right, ", ") + ")";
+}
+
+bool Cursor::linkHasRow() const {
+    return !master_ || (master_->active() && (master_->rowid_ != 0 || master_->inEdit()));
+}
+
+void Cursor::bindView(Statement& st, int first) const {
+    int i = first;
+    for (const auto& f : masterFields_) st.bind(i++, master_->field(f));
+    for (const auto& t : filter_) st.bind(i++, t.value);
+}
+
+// --- row set ----------------------------------------------------------------------
+
+void Cursor::loadRowids() {
+    rowids_.clear();
+    rowCache_.clear();
+    ++generation_;
+    if (!linkHasRow()) return;
+    auto st = db_.prepared(rowidsSql_);
+    bindView(*st, 1);
+    while (st->step()) rowids_.push_back(st->column(0).asInt());
+}
+
+bool Cursor::inView(std::int64_t rowid) {
+    if (!linkHasRow()) return false;
+    auto st = db_.prepared(inViewSql_);
+    st->bind(1, Value(rowid));
+    bindView(*st, 2);
+    return st->step();
+}
+
+bool Cursor::sortsBefore(std::int64_t a, std::int64_t b) {
+    auto st = db_.prepared(sortsBeforeSql_);
+    st->bind(1, Value(a));
+    st->bind(2, Value(b));
+    return st->step();
+}
+
+// Where a stored row belongs among the view's rows: a binary search that asks
+// SQLite to compare, so the order is exactly the index's. New rows usually go
+// last, which takes one comparison.
+int Cursor::orderedPlace(std::int64_t rowid) {
+    int n = int(rowids_.size());
+    if (n == 0 || sortsBefore(rowids_[size_t(n - 1)], rowid)) return n;
+    int lo = 0, hi = n - 1;
+    while (lo < hi) {
+        int mid = lo + (hi - lo) / 2;
+        if (sortsBefore(rowids_[size_t(mid)], rowid)) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo;
+}
+
+bool Cursor::placementChanged() const {
+    if (bufferAtEdit_.size() != buffer_.size()) return true;
+    return std::any_of(placementFields_.begin(), placementFields_.end(),
+                       [&](int i) { return i >= 0 && !(buffer_[size_t(i)] == bufferAtEdit_[size_t(i)]); });
+}
+
+// Puts a row just written where the view's order wants it, and tells the grids.
+void Cursor::placePosted(std::int64_t rowid, bool wasInsert) {
+    rowCache_.erase(rowid);
+    ++generation_;
+    int from = -1;  // display place the row leaves
+    if (wasInsert) {
+        from = pendingPos_;
+        pendingPos_ = -1;
+    } else {
+        if (!placementChanged()) {
+            notify(CursorEvent::RecordChanged, pos_);
+            return;
+        }
+        auto it = std::find(rowids_.begin(), rowids_.end(), rowid);
+        if (it != rowids_.end()) {
+            from = int(it - rowids_.begin());
+            rowids_.erase(it);
+        }
+    }
+    if (!inView(rowid)) {
+        // It stays current until the next move, as it was typed.
+        if (from >= 0) notify(CursorEvent::RowRemoved, from);
+        pos_ = rowids_.empty() ? -1 : std::clamp(from, 0, int(rowids_.size()) - 1);
+        return;
+    }
+    int to = orderedPlace(rowid);
+    rowids_.insert(rowids_.begin() + to, rowid);
+    pos_ = to;
+    if (from == to) {
+        notify(CursorEvent::RecordChanged, to);
+        return;
+    }
+    if (from >= 0) notify(CursorEvent::RowRemoved, from);
+    notify(CursorEvent::RowInserted, to);
+}
+
+void Cursor::forgetRow(std::int64_t rowid) {
+    rowCache_.erase(rowid);
+    ++generation_;
+    auto it = std::find(rowids_.begin(), rowids_.end(), rowid);
+    if (it == rowids_.end()) return;
+    int at = int(it - rowids_.begin());
+    rowids_.erase(it);
+    notify(CursorEvent::RowRemoved, at);
+}
+
+void Cursor::reloadKeepingCurrent() {
+    int oldPos = pos_;
+    loadRowids();
+    auto it = std::find(rowids_.begin(), rowids_.end(), rowid_);
+    if (it != rowids_.end()) {
+        pos_ = int(it - rowids_.begin());
+        if (!inEdit()) {
+            loadCurrent();
+            runCalc();
+        }
+    } else if (!inEdit()) {
+        setPosition(rowids_.empty() ? -1 : std::clamp(oldPos, 0, int(rowids_.size()) - 1));
+    }
+    if (state_ == CursorState::Insert) pendingPos_ = std::clamp(pendingPos_, 0, int(rowids_.size()));
+    notify(CursorEvent::DataSetChanged);
+}
+
+// Rows written inside the transaction that was rolled back are gone: read
+// the row set again. An edit in progress keeps its values.
+void Cursor::afterRollback() {
+    if (active()) reloadKeepingCurrent();
+}
+
+void Cursor::invalidateRows() {
+    rowCache_.clear();
+    ++generation_;
+}
+
+// --- rows ---------------------------------------------------------------------------
+
+bool Cursor::readRow(std::int64_t rowid, std::vector<Value>& into, std::vector<Value>* stored) {
+    auto st = db_.prepared(selectRowSql_);
+    st->bind(1, Value(rowid));
+    if (!st->step()) return false;
+    into.resize(def_.fields.size());
+    if (stored) stored->resize(def_.fields.size());
+    for (size_t i = 0; i < def_.fields.size(); ++i) {
+        Value v = st->column(int(i));
+        if (stored) (*stored)[i] = v;
+        if (def_.fields[i].type == FieldType::Date && !v.isNull()) v = Value(v.asDate());
+        into[i] = std::move(v);
+    }
+    return true;
+}
+
+void Cursor::clearBuffer() {
+    for (auto& v : buffer_) v = Value();
+    for (auto& v : calc_) v = Value();
+}
+
+void Cursor::loadCurrent(std::vector<Value>* stored) {
+    if (rowid_ == 0 || !readRow(rowid_, buffer_, stored)) {
+        rowid_ = 0;
+        clearBuffer();
+    }
+}
+
+void Cursor::runCalc() {
+    if (calcNames_.empty() || inCalc_) return;
+    for (auto& v : calc_) v = Value();
+    if (rowid_ == 0 && !inEdit()) return;
+    inCalc_ = true;
+    try {
+        for (auto* r : rules_) r->calcFields(*this);
+    } catch (...) {
+        inCalc_ = false;
+        throw;
+    }
+    inCalc_ = false;
+}
+
+// The calculated fields of a row that is not the current one: the row takes
+// the buffer's place while the calc rules run, then everything is put back.
+std::vector<Value> Cursor::calcFor(std::int64_t rowid, std::vector<Value> stored) {
+    if (calcNames_.empty() || inCalc_) {
+        stored.resize(def_.fields.size() + calcNames_.size());
+        return stored;
+    }
+    struct Restore {
+        Cursor& c;
+        std::vector<Value> calc;
+        std::int64_t rowid;
+        CursorState state;
+        ~Restore() {
+            std::swap(c.calc_, calc);
+            c.rowid_ = rowid;
+            c.state_ = state;
+        }
+    } restore{*this, calc_, rowid_, state_};
+    std::swap(buffer_, stored);
+    rowid_ = rowid;
+    state_ = CursorState::Browse;
+    try {
+        runCalc();
+    } catch (...) {
+        for (auto& v : calc_) v = Value();  // a row whose calculation fails shows blanks
+    }
+    std::swap(buffer_, stored);
+    stored.insert(stored.end(), calc_.begin(), calc_.end());
+    return stored;
+}
+
+void Cursor::setPosition(int pos) {
+    pos_ = pos;
+    eof_ = bof_ = false;
+    rowid_ = (pos >= 0 && pos < int(rowids_.size())) ? rowids_[size_t(pos)] : 0;
+    loadCurrent();
+    runCalc();
+}
+
+void Cursor::detailsFollow() {
+    for (auto* d : std::vector<Cursor*>(details_)) d->masterChanged();
+}
+
+void Cursor::masterChanged() {
+    if (!active()) return;
+    checkBrowseMode();
+    for (auto* r : rules_) r->beforeScroll(*this);
+    loadRowids();
+    goFirst();
+    for (auto* r : rules_) r->afterScroll(*this);
+    notify(CursorEvent::DataSetChanged);
+    detailsFollow();
+}
+
+// --- read path ------------------------------------------------------------------------
+
+int Cursor::viewRowCount() const {
+    if (!active()) return 0;
+    return int(rowids_.size()) + (state_ == CursorState::Insert ? 1 : 0);
+}
+
+int Cursor::viewPosition() const {
+    if (state_ == CursorState::Insert) return pendingPos_;
+    if (pos_ >= 0 && pos_ < int(rowids_.size()) && rowids_[size_t(pos_)] == rowid_) return pos_;
+    return -1;
+}
+
+std::vector<Value> Cursor::viewRow(int row) {
+    if (row < 0 || row >= viewRowCount()) return {};
+    const bool inserting = state_ == CursorState::Insert;
+    if (inserting && row == pendingPos_) {
+        std::vector<Value> values = buffer_;
+        values.insert(values.end(), calc_.begin(), calc_.end());
+        return values;
+    }
+    std::int64_t id = rowids_[size_t(inserting && row > pendingPos_ ? row - 1 : row)];
+    if (id == rowid_ && !inserting) {
+        std::vector<Value> values = buffer_;
+        values.insert(values.end(), calc_.begin(), calc_.end());
+        return values;
+    }
+    if (auto it = rowCache_.find(id); it != rowCache_.end()) return it->second;
+    std::vector<Value> stored;
+    if (!readRow(id, stored)) {
+        stored.assign(def_.fields.size() + calcNames_.size(), Value());
+        return stored;  // gone since the row set was read; shows blank until the next refresh
+    }
+    std::vector<Value> values = calcFor(id, std::move(stored));
+    if (rowCache_.size() >= kRowCacheLimit) rowCache_.clear();
+    rowCache_.emplace(id, values);
+    return values;
+}
+
+Value Cursor::viewValue(int row, FieldHandle h) {
+    std::vector<Value> values = viewRow(row);
+    if (h < 0 || size_t(h) >= values.size()) return Value();
+    return values[size_t(h)];
 }
 
 // --- lifecycle --------------------------------------------------------------------
@@ -126,7 +525,8 @@ void Cursor::close() {
     state_ = CursorState::Closed;
     modified_ = false;
     rowids_.clear();
-    pos_ = -1;
+    rowCache_.clear();
+    pos_ = pendingPos_ = -1;
     rowid_ = 0;
     clearBuffer();
     notify(CursorEvent::Closed);
@@ -136,129 +536,7 @@ void Cursor::close() {
 void Cursor::refresh() {
     if (!active()) return;
     checkBrowseMode();
-    stale_ = true;
-    ensureFresh();
-    notify(CursorEvent::DataSetChanged);
-    detailsFollow();
-}
-
-// --- row set ----------------------------------------------------------------------
-
-std::string Cursor::whereClause(std::vector<Value>& params) const {
-    std::string where;
-    auto add = [&](const std::string& cond) { where += (where.empty() ? " WHERE " : " AND ") + cond; };
-    if (master_) {
-        bool masterHasRow = master_->active() && (master_->rowid_ != 0 || master_->inEdit());
-        if (!masterHasRow) {
-            add("0");
-        } else {
-            for (size_t i = 0; i < detailFields_.size(); ++i) {
-                add(detailFields_[i] + " = ?");
-                params.push_back(master_->field(masterFields_[i]));
-            }
-        }
-    }
-    for (const auto& t : filter_) {
-        add(t.field + " " + t.op + " ?");
-        params.push_back(t.value);
-    }
-    return where;
-}
-
-std::string Cursor::orderClause() const {
-    std::string s = " ORDER BY ";
-    for (const auto& f : order_) s += f + (orderNoCase_ ? " COLLATE NOCASE, " : ", ");
-    return s + "rowid";
-}
-
-void Cursor::loadRowids() {
-    std::vector<Value> params;
-    std::string sql = "SELECT rowid FROM " + def_.name + whereClause(params) + orderClause();
-    Statement st(db_, sql);
-    for (size_t i = 0; i < params.size(); ++i) st.bind(int(i + 1), params[i]);
-    rowids_.clear();
-    while (st.step()) rowids_.push_back(st.column(0).asInt());
-    stale_ = false;
-}
-
-// After a post the row set is re-read lazily, at the next navigation, so a
-// batch of appends does not re-read the set once per row.
-void Cursor::ensureFresh() {
-    if (!stale_ || !active()) return;
-    int oldPos = pos_;
-    loadRowids();
-    auto it = std::find(rowids_.begin(), rowids_.end(), rowid_);
-    if (it != rowids_.end()) {
-        pos_ = int(it - rowids_.begin());
-    } else if (!inEdit()) {
-        setPosition(rowids_.empty() ? -1 : std::clamp(oldPos, 0, int(rowids_.size()) - 1));
-    }
-}
-
-void Cursor::clearBuffer() {
-    for (auto& v : buffer_) v = Value();
-    for (auto& v : calc_) v = Value();
-}
-
-void Cursor::loadCurrent() {
-    if (rowid_ == 0) {
-        clearBuffer();
-        return;
-    }
-    std::string cols;
-    for (const auto& f : def_.fields) cols += (cols.empty() ? "" : ", ") + f.name;
-    Statement st(db_, "SELECT " + cols + " FROM " + def_.name + " WHERE rowid = ?");
-    st.bind(1, Value(rowid_));
-    if (!st.step()) {
-        rowid_ = 0;
-        clearBuffer();
-        return;
-    }
-    for (size_t i = 0; i < def_.fields.size(); ++i) {
-        Value v = st.column(int(i));
-        if (def_.fields[i].type == FieldType::Date && !v.isNull()) v = Value(v.asDate());
-        buffer_[i] = v;
-    }
-}
-
-void Cursor::runCalc() {
-    if (calcNames_.empty() || inCalc_) return;
-    for (auto& v : calc_) v = Value();
-    if (rowid_ == 0 && !inEdit()) return;
-    inCalc_ = true;
-    try {
-        for (auto* r : rules_) r->calcFields(*this);
-    } catch (...) {
-        inCalc_ = false;
-        throw;
-    }
-    inCalc_ = false;
-}
-
-void Cursor::setPosition(int pos) {
-    pos_ = pos;
-    eof_ = bof_ = false;
-    rowid_ = (pos >= 0 && pos < int(rowids_.size())) ? rowids_[size_t(pos)] : 0;
-    loadCurrent();
-    runCalc();
-}
-
-void Cursor::notify(CursorEvent e) {
-    for (auto& l : listeners_) l(*this, e);
-}
-
-void Cursor::detailsFollow() {
-    for (auto* d : std::vector<Cursor*>(details_)) d->masterChanged();
-}
-
-void Cursor::masterChanged() {
-    if (!active()) return;
-    checkBrowseMode();
-    for (auto* r : rules_) r->beforeScroll(*this);
-    loadRowids();
-    goFirst();
-    for (auto* r : rules_) r->afterScroll(*this);
-    notify(CursorEvent::DataSetChanged);
+    reloadKeepingCurrent();
     detailsFollow();
 }
 
@@ -276,10 +554,9 @@ void Cursor::scrollTo(const std::function<void()>& move) {
     // A pending edit of a detail is stored before the master moves away from it.
     for (auto* d : details_) d->checkBrowseMode();
     for (auto* r : rules_) r->beforeScroll(*this);
-    ensureFresh();
     move();
     for (auto* r : rules_) r->afterScroll(*this);
-    notify(CursorEvent::Scrolled);
+    notify(CursorEvent::Scrolled, viewPosition());
     detailsFollow();
 }
 
@@ -322,28 +599,12 @@ void Cursor::goFirst() {
     bof_ = true;
 }
 
-bool Cursor::eof() {
-    ensureFresh();
-    return rowids_.empty() || eof_;
-}
-
-bool Cursor::bof() {
-    ensureFresh();
-    return rowids_.empty() || bof_;
-}
-
-bool Cursor::isEmpty() {
-    ensureFresh();
-    return rowids_.empty();
-}
-
-int Cursor::recordCount() {
-    ensureFresh();
-    return int(rowids_.size());
-}
+bool Cursor::eof() { return rowids_.empty() || eof_; }
+bool Cursor::bof() { return rowids_.empty() || bof_; }
+bool Cursor::isEmpty() { return rowids_.empty(); }
+int Cursor::recordCount() { return int(rowids_.size()); }
 
 int Cursor::recNo() {
-    ensureFresh();
     if (rowids_.empty()) return -1;
     return std::clamp(pos_, 0, int(rowids_.size()) - 1);
 }
@@ -351,18 +612,27 @@ int Cursor::recNo() {
 bool Cursor::locate(const std::vector<std::string>& fields, const std::vector<Value>& values) {
     if (!active()) throw StoreError("A tabela " + name_ + " não está aberta.");
     checkBrowseMode();
-    std::vector<Value> params;
-    std::string where = whereClause(params);
+    if (!linkHasRow()) return false;
+    std::vector<std::string> conditions;
+    std::vector<Value> wanted;
     for (size_t i = 0; i < fields.size(); ++i) {
         int fi = fieldIndex(fields[i]);
-        if (fi < 0) throw std::logic_error("campo inexistente " + fields[i]);
-        where += (where.empty() ? " WHERE " : " AND ") + def_.fields[size_t(fi)].name + " = ?";
-        params.push_back(convert(def_.fields[size_t(fi)], values[i]));
+        if (fi < 0 || fi >= int(def_.fields.size())) throw std::logic_error("campo inexistente " + fields[i]);
+        conditions.push_back(def_.fields[size_t(fi)].name + " = ?");
+        wanted.push_back(convert(def_.fields[size_t(fi)], values[i]));
     }
-    Statement st(db_, "SELECT rowid FROM " + def_.name + where + orderClause() + " LIMIT 1");
-    for (size_t i = 0; i < params.size(); ++i) st.bind(int(i + 1), params[i]);
-    if (!st.step()) return false;
-    std::int64_t found = st.column(0).asInt();
+    // The view's own conditions come first in its row-set statement.
+    std::string sql = rowidsSql_;
+    size_t orderAt = sql.rfind(" ORDER BY ");
+    std::string head = sql.substr(0, orderAt), order = sql.substr(orderAt);
+    std::string extra = joined(conditions, " AND ");
+    if (!extra.empty()) head += (head.find(" WHERE ") == std::string::npos ? " WHERE " : " AND ") + extra;
+    auto st = db_.prepared(head + order + " LIMIT 1");
+    int next = 1 + int(masterFields_.size() + filter_.size());
+    bindView(*st, 1);
+    for (const auto& v : wanted) st->bind(next++, v);
+    if (!st->step()) return false;
+    std::int64_t found = st->column(0).asInt();
     scrollTo([&] {
         auto it = std::find(rowids_.begin(), rowids_.end(), found);
         if (it == rowids_.end()) {
@@ -380,7 +650,19 @@ void Cursor::insert() {
     if (!active()) throw StoreError("A tabela " + name_ + " não está aberta.");
     checkBrowseMode();
     for (auto* r : rules_) r->beforeInsert(*this);
-    ensureFresh();
+    startInsert(false);
+}
+
+void Cursor::append() {
+    if (!active()) throw StoreError("A tabela " + name_ + " não está aberta.");
+    checkBrowseMode();
+    for (auto* r : rules_) r->beforeInsert(*this);
+    startInsert(true);
+}
+
+void Cursor::startInsert(bool atEnd) {
+    const int n = int(rowids_.size());
+    pendingPos_ = atEnd || n == 0 ? n : std::clamp(pos_, 0, n);
     state_ = CursorState::Insert;
     modified_ = false;
     rowid_ = 0;
@@ -389,7 +671,8 @@ void Cursor::insert() {
         for (size_t i = 0; i < detailFields_.size(); ++i)
             buffer_[size_t(fieldIndex(detailFields_[i]))] = master_->field(masterFields_[i]);
     runCalc();
-    notify(CursorEvent::StateChanged);
+    notify(CursorEvent::RowInserted, pendingPos_);
+    notify(CursorEvent::StateChanged, pendingPos_);
     for (auto* r : rules_) r->afterInsert(*this);
     detailsFollow();
 }
@@ -402,11 +685,19 @@ void Cursor::edit() {
         return;
     }
     for (auto* r : rules_) r->beforeEdit(*this);
-    loadCurrent();  // the other data module may have changed the row
+    // The other data module or another program may have changed the row.
+    std::int64_t id = rowid_;
+    loadCurrent(&storedAtEdit_);
+    if (rowid_ == 0) {
+        forgetRow(id);
+        setPosition(rowids_.empty() ? -1 : std::clamp(pos_, 0, int(rowids_.size()) - 1));
+        throw RowChangedError(kRowGone);
+    }
+    runCalc();
+    bufferAtEdit_ = buffer_;
     state_ = CursorState::Edit;
     modified_ = false;
-    runCalc();
-    notify(CursorEvent::StateChanged);
+    notify(CursorEvent::StateChanged, viewPosition());
     for (auto* r : rules_) r->afterEdit(*this);
 }
 
@@ -419,44 +710,38 @@ void Cursor::checkRequired() const {
     }
 }
 
-std::int64_t Cursor::writeRow() {
-    std::vector<Value> params;
-    if (state_ == CursorState::Insert) {
-        std::string cols, vals;
-        for (size_t i = 0; i < def_.fields.size(); ++i) {
-            const FieldDef& f = def_.fields[i];
-            cols += (cols.empty() ? "" : ", ") + f.name;
-            if (!vals.empty()) vals += ", ";
-            if (f.type == FieldType::AutoInc) {
-                vals += "(SELECT COALESCE(MAX(" + f.name + "), 0) + 1 FROM " + def_.name + ")";
-            } else {
-                vals += "?";
-                params.push_back(buffer_[i]);
-            }
-        }
-        db_.run("INSERT INTO " + def_.name + " (" + cols + ") VALUES (" + vals + ")", params);
-        return db_.lastInsertRowid();
-    }
-    std::string sets;
-    for (size_t i = 0; i < def_.fields.size(); ++i) {
-        if (def_.fields[i].type == FieldType::AutoInc) continue;
-        sets += (sets.empty() ? "" : ", ") + def_.fields[i].name + " = ?";
-        params.push_back(buffer_[i]);
-    }
-    params.push_back(Value(rowid_));
-    db_.run("UPDATE " + def_.name + " SET " + sets + " WHERE rowid = ?", params);
-    return rowid_;
+std::int64_t Cursor::insertRow() {
+    auto st = db_.prepared(insertSql_);
+    int p = 1;
+    for (size_t i = 0; i < def_.fields.size(); ++i)
+        if (def_.fields[i].type != FieldType::AutoInc) st->bind(p++, buffer_[i]);
+    while (st->step()) {}
+    return db_.lastInsertRowid();
+}
+
+void Cursor::updateRow() {
+    auto st = db_.prepared(updateSql_);
+    int p = 1;
+    for (size_t i = 0; i < def_.fields.size(); ++i)
+        if (def_.fields[i].type != FieldType::AutoInc) st->bind(p++, buffer_[i]);
+    st->bind(p++, Value(rowid_));
+    for (size_t i = 0; i < def_.fields.size(); ++i)
+        if (def_.fields[i].type != FieldType::AutoInc) st->bind(p++, storedAtEdit_[i]);
+    while (st->step()) {}
+    if (sqlite3_changes(db_.handle()) == 0) throw RowChangedError(kRowChangedOnPost);
 }
 
 void Cursor::post() {
     if (!inEdit()) throw StoreError("A tabela " + name_ + " não está em edição.");
     for (auto* r : rules_) r->beforePost(*this);
     checkRequired();
-    std::int64_t id;
+    const bool wasInsert = state_ == CursorState::Insert;
+    std::int64_t id = rowid_;
     try {
         // Outside an explicit transaction each write commits on its own, and
         // synchronous=FULL makes it durable before post returns.
-        id = writeRow();
+        if (wasInsert) id = insertRow();
+        else updateRow();
     } catch (const std::exception& e) {
         for (auto* r : rules_) r->postError(*this, e);
         throw;
@@ -465,10 +750,10 @@ void Cursor::post() {
     modified_ = false;
     rowid_ = id;
     eof_ = bof_ = false;
-    stale_ = true;
     loadCurrent();
     runCalc();
-    notify(CursorEvent::StateChanged);
+    placePosted(id, wasInsert);
+    notify(CursorEvent::StateChanged, viewPosition());
     for (auto* r : rules_) r->afterPost(*this);
     detailsFollow();
 }
@@ -476,17 +761,20 @@ void Cursor::post() {
 void Cursor::cancel() {
     if (!inEdit()) return;
     for (auto* r : rules_) r->beforeCancel(*this);
-    bool wasInsert = state_ == CursorState::Insert;
+    const bool wasInsert = state_ == CursorState::Insert;
     state_ = CursorState::Browse;
     modified_ = false;
     if (wasInsert) {
-        ensureFresh();
+        int pending = pendingPos_;
+        pendingPos_ = -1;
+        notify(CursorEvent::RowRemoved, pending);
         setPosition(rowids_.empty() ? -1 : std::clamp(pos_, 0, int(rowids_.size()) - 1));
     } else {
         loadCurrent();
         runCalc();
+        notify(CursorEvent::RecordChanged, viewPosition());
     }
-    notify(CursorEvent::StateChanged);
+    notify(CursorEvent::StateChanged, viewPosition());
     for (auto* r : rules_) r->afterCancel(*this);
     detailsFollow();
 }
@@ -497,48 +785,52 @@ void Cursor::remove() {
         cancel();
         return;
     }
+    if (rowid_ == 0) throw StoreError("Não há registro para excluir em " + name_ + ".");
+    // A refusal here leaves an edit in progress as it was.
+    for (auto* r : rules_) r->beforeDelete(*this);
     if (state_ == CursorState::Edit) {
         state_ = CursorState::Browse;
         modified_ = false;
     }
-    ensureFresh();
-    if (rowid_ == 0) throw StoreError("Não há registro para excluir em " + name_ + ".");
-    for (auto* r : rules_) r->beforeDelete(*this);
     for (auto* r : rules_) r->beforeScroll(*this);
-    db_.run("DELETE FROM " + def_.name + " WHERE rowid = ?", {Value(rowid_)});
-    auto it = std::find(rowids_.begin(), rowids_.end(), rowid_);
+    const std::int64_t id = rowid_;
+    const int changed = db_.run(deleteSql_, {Value(id)});
+    auto it = std::find(rowids_.begin(), rowids_.end(), id);
     int pos = it == rowids_.end() ? pos_ : int(it - rowids_.begin());
-    if (it != rowids_.end()) rowids_.erase(it);
+    forgetRow(id);
     setPosition(rowids_.empty() ? -1 : std::clamp(pos, 0, int(rowids_.size()) - 1));
+    if (changed == 0) {
+        notify(CursorEvent::Scrolled, viewPosition());
+        throw RowChangedError(kRowGone);
+    }
     for (auto* r : rules_) r->afterDelete(*this);
     for (auto* r : rules_) r->afterScroll(*this);
-    notify(CursorEvent::DataSetChanged);
+    notify(CursorEvent::Scrolled, viewPosition());
     detailsFollow();
 }
 
 // --- fields -----------------------------------------------------------------------
 
-int Cursor::fieldIndex(const std::string& field) const {
-    std::string u = upper(field);
-    for (size_t i = 0; i < def_.fields.size(); ++i)
-        if (def_.fields[i].name == u) return int(i);
-    return -1;
+FieldHandle Cursor::fieldIndex(const std::string& field) const {
+    auto it = handles_.find(upper(field));
+    return it == handles_.end() ? -1 : it->second;
 }
 
-bool Cursor::hasField(const std::string& f) const {
-    if (fieldIndex(f) >= 0) return true;
-    std::string u = upper(f);
-    return std::any_of(calcNames_.begin(), calcNames_.end(), [&](const std::string& c) { return upper(c) == u; });
+FieldHandle Cursor::handle(const std::string& f) const {
+    FieldHandle h = fieldIndex(f);
+    if (h < 0) throw std::logic_error("campo inexistente " + f + " em " + name_);
+    return h;
 }
 
-Value Cursor::field(const std::string& f) const {
-    int i = fieldIndex(f);
-    if (i >= 0) return buffer_[size_t(i)];
-    std::string u = upper(f);
-    for (size_t k = 0; k < calcNames_.size(); ++k)
-        if (upper(calcNames_[k]) == u) return calc_[k];
-    throw std::logic_error("campo inexistente " + f + " em " + name_);
+bool Cursor::hasField(const std::string& f) const { return fieldIndex(f) >= 0; }
+
+const Value& Cursor::field(FieldHandle h) const {
+    if (h >= 0 && size_t(h) < buffer_.size()) return buffer_[size_t(h)];
+    if (h >= 0 && size_t(h) - buffer_.size() < calc_.size()) return calc_[size_t(h) - buffer_.size()];
+    throw std::logic_error("campo inexistente em " + name_);
 }
+
+Value Cursor::field(const std::string& f) const { return field(handle(f)); }
 
 std::vector<std::string> Cursor::fieldNames() const {
     std::vector<std::string> names;
@@ -592,7 +884,7 @@ void Cursor::checkRange(const FieldDef& f, const Value& v) const {
 
 void Cursor::set(const std::string& fieldName, const Value& value) {
     int i = fieldIndex(fieldName);
-    if (i < 0) {
+    if (i < 0 || i >= int(def_.fields.size())) {
         if (inCalc_) {
             setCalc(fieldName, value);
             return;
@@ -618,7 +910,7 @@ void Cursor::set(const std::string& fieldName, const Value& value) {
         throw;
     }
     runCalc();
-    notify(CursorEvent::RecordChanged);
+    notify(CursorEvent::RecordChanged, viewPosition());
     for (auto* d : details_)
         if (std::find(d->masterFields_.begin(), d->masterFields_.end(), f.name) != d->masterFields_.end()) {
             d->masterChanged();

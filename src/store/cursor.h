@@ -5,11 +5,20 @@
 //
 // The cursor knows no business rule. Rules are `CursorRules` objects attached
 // to it; their events run in the order they were attached.
+//
+// The view keeps the rowids of its rows in order. A post places its row among
+// them and a delete takes it out, so editing costs the same in a view of 100
+// rows and of 100k. Grids read any row through `viewRow`/`viewValue`, which
+// never move the current row nor run an event, and follow the view through
+// row-level notices.
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/value.h"
@@ -19,6 +28,7 @@ namespace zim {
 
 class Cursor;
 class Database;
+class Statement;
 
 enum class CursorState { Closed, Browse, Insert, Edit };
 
@@ -39,6 +49,9 @@ public:
     virtual void afterDelete(Cursor&) {}
     virtual void beforeScroll(Cursor&) {}
     virtual void afterScroll(Cursor&) {}
+    // Fills the calculated fields of the row in the buffer. It also runs for
+    // rows read by grids (`viewRow`), with that row in the buffer for the
+    // duration of the call, so it must only read fields and other views.
     virtual void calcFields(Cursor&) {}
     // A post failed with `error`. A handler may throw a message of its own in
     // its place; when none does, the store error itself propagates.
@@ -53,13 +66,54 @@ public:
 };
 
 // What happened to a cursor, for views (grid models) that mirror it.
-enum class CursorEvent { Opened, Closed, Scrolled, RecordChanged, StateChanged, DataSetChanged };
+// Rows are positions in the view as `viewRow` numbers them: a row being
+// inserted counts, at the place where it is typed.
+enum class CursorEvent {
+    Opened,          // the whole row set is new
+    Closed,          // no rows
+    DataSetChanged,  // the whole row set was read again
+    Scrolled,        // the current row moved to `row`
+    StateChanged,    // browse, insert or edit began or ended
+    RecordChanged,   // a field of the buffer changed (the row at `row`)
+    RowInserted,     // a row appeared at `row`
+    RowRemoved,      // the row at `row` went away
+};
+
+struct CursorNotice {
+    CursorEvent event;
+    int row = -1;
+};
+
+using CursorListener = std::function<void(Cursor&, const CursorNotice&)>;
+
+// Keeps a listener attached while it lives; ends by itself when the cursor
+// goes first.
+class Subscription {
+public:
+    Subscription() = default;
+    Subscription(Subscription&& other) noexcept { *this = std::move(other); }
+    Subscription& operator=(Subscription&& other) noexcept;
+    Subscription(const Subscription&) = delete;
+    Subscription& operator=(const Subscription&) = delete;
+    ~Subscription() { reset(); }
+    void reset();
+
+private:
+    friend class Cursor;
+    struct Listeners;
+    std::weak_ptr<Listeners> list_;
+    int id_ = 0;
+};
 
 struct FilterTerm {
     std::string field;
     std::string op;  // "=", "<>", "<", "<=", ">", ">="
     Value value;
 };
+
+// A field reached by position, resolved once by `Cursor::handle`: stored
+// fields first, calculated fields after them.
+using FieldHandle = int;
 
 class Cursor {
 public:
@@ -88,7 +142,8 @@ public:
     void setPostRequired(bool on) { postRequired_ = on; }
     void addCalcField(const std::string& field);
     void addRules(CursorRules* rules) { rules_.push_back(rules); }
-    void addListener(std::function<void(Cursor&, CursorEvent)> listener) { listeners_.push_back(std::move(listener)); }
+    // A listener for as long as the returned subscription lives.
+    [[nodiscard]] Subscription subscribe(CursorListener listener);
 
     // --- lifecycle --------------------------------------------------------------
     void open();
@@ -97,6 +152,8 @@ public:
     CursorState state() const { return state_; }
     bool inEdit() const { return state_ == CursorState::Insert || state_ == CursorState::Edit; }
     bool modified() const { return modified_; }
+    // Reads the row set again (rows written by other views or programs),
+    // keeping the current row when it is still there.
     void refresh();
 
     // --- navigation (each first stores or drops a pending edit) ---------------
@@ -115,8 +172,9 @@ public:
     void checkBrowseMode();
 
     // --- editing ----------------------------------------------------------------
+    // A new row before the current one; `append` puts it after the last.
     void insert();
-    void append() { insert(); }
+    void append();
     void edit();
     void post();
     void cancel();
@@ -124,7 +182,9 @@ public:
 
     // --- fields -------------------------------------------------------------------
     bool hasField(const std::string& field) const;
+    FieldHandle handle(const std::string& field) const;  // logic_error when unknown
     Value field(const std::string& field) const;
+    const Value& field(FieldHandle h) const;
     std::string asString(const std::string& f) const { return field(f).asString(); }
     std::int64_t asInt(const std::string& f) const { return field(f).asInt(); }
     double asDouble(const std::string& f) const { return field(f).asDouble(); }
@@ -145,30 +205,64 @@ public:
     // Rowid of the current row (0 when none), for cursors over the same table.
     std::int64_t currentRowid() const { return rowid_; }
 
+    // --- read path for grids ----------------------------------------------------
+    // Rows as a grid shows them: the stored rows in order, plus the row being
+    // inserted at the place it is typed. Reading never moves the current row
+    // and runs no event but calc-fields; the current row reads from the buffer,
+    // so an edit in progress shows as typed.
+    int viewRowCount() const;
+    int viewPosition() const;  // the current row's place, -1 when none
+    std::vector<Value> viewRow(int row);  // stored fields, then calculated ones
+    Value viewValue(int row, FieldHandle h);
+    // Rows read by grids are kept in a small cache; rules whose calculated
+    // fields depend on something outside the row call this when it changes.
+    void invalidateRows();
+    // Grows whenever the row set or any of its rows changes, so a rule can tell
+    // whether values it derived from this view are still good.
+    std::uint64_t generation() const { return generation_; }
+
 private:
-    int fieldIndex(const std::string& field) const;
-    std::string whereClause(std::vector<Value>& params) const;
-    std::string orderClause() const;
+    FieldHandle fieldIndex(const std::string& field) const;
+    bool linkHasRow() const;
+    void bindView(Statement& st, int first) const;
+    void rebuildViewSql();
     void loadRowids();
-    void ensureFresh();
-    void loadCurrent();
+    void reloadKeepingCurrent();
+    void afterRollback();
+    bool readRow(std::int64_t rowid, std::vector<Value>& into, std::vector<Value>* stored = nullptr);
+    void loadCurrent(std::vector<Value>* stored = nullptr);
     void clearBuffer();
     void runCalc();
+    std::vector<Value> calcFor(std::int64_t rowid, std::vector<Value> stored);
     void setPosition(int pos);
     void goFirst();
     void scrollTo(const std::function<void()>& move);
-    void notify(CursorEvent e);
+    void notify(CursorEvent e, int row = -1);
     void masterChanged();
     void detailsFollow();
     void checkRequired() const;
     Value convert(const FieldDef& f, const Value& v) const;
     void checkRange(const FieldDef& f, const Value& v) const;
-    std::int64_t writeRow();
+    std::int64_t insertRow();
+    void updateRow();
+    bool inView(std::int64_t rowid);
+    bool sortsBefore(std::int64_t a, std::int64_t b);
+    int orderedPlace(std::int64_t rowid);
+    void placePosted(std::int64_t rowid, bool wasInsert);
+    bool placementChanged() const;
+    void startInsert(bool atEnd);
+    void forgetRow(std::int64_t rowid);
 
     Database& db_;
     const TableDef& def_;
     std::string name_;
     CursorState state_ = CursorState::Closed;
+    int rollbackListener_ = 0;
+
+    // Row SQL of the table, built once.
+    std::string selectRowSql_, insertSql_, updateSql_, deleteSql_;
+    // SQL of the view's row set, built when its order, link or filter changes.
+    std::string rowidsSql_, inViewSql_, sortsBeforeSql_;
 
     std::vector<std::string> order_;
     bool orderNoCase_ = false;
@@ -179,18 +273,24 @@ private:
     std::map<std::string, double> maximums_;
     bool postRequired_ = false;
     std::vector<CursorRules*> rules_;
-    std::vector<std::function<void(Cursor&, CursorEvent)>> listeners_;
+    std::shared_ptr<Subscription::Listeners> listeners_;
+    std::unordered_map<std::string, FieldHandle> handles_;
+    std::vector<int> placementFields_;  // fields whose change may move a row or take it out of the view
 
     std::vector<std::int64_t> rowids_;
     int pos_ = -1;
+    int pendingPos_ = -1;  // place of the row being inserted
     bool eof_ = false, bof_ = false;
-    bool stale_ = false;
     std::int64_t rowid_ = 0;  // current row; 0 when none
     std::vector<Value> buffer_;
+    std::vector<Value> storedAtEdit_;  // the row as stored when the edit began
+    std::vector<Value> bufferAtEdit_;  // the same, as the buffer holds it
     std::vector<std::string> calcNames_;
     std::vector<Value> calc_;
     bool modified_ = false;
     bool inCalc_ = false;
+    std::uint64_t generation_ = 0;
+    std::unordered_map<std::int64_t, std::vector<Value>> rowCache_;
 };
 
 }  // namespace zim

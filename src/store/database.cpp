@@ -50,10 +50,12 @@ bool Statement::hasParameter(const std::string& name) const {
 }
 
 bool Statement::step() {
+    const bool wasInTransaction = db_.inTransaction();
     int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
     sqlite3_reset(stmt_);
+    db_.announceRollback(wasInTransaction);
     db_.fail(rc, sqlite3_sql(stmt_));
 }
 
@@ -89,6 +91,7 @@ Database::Database(const std::string& path, bool create) : path_(path) {
         throw StoreError("Não foi possível abrir o banco de dados " + path + ": " + msg);
     }
     sqlite3_extended_result_codes(db_, 1);
+    sqlite3_rollback_hook(db_, &Database::rollbackHook, this);
     sqlite3_busy_timeout(db_, 5000);
     sqlite3_create_function(db_, "trunca_valor", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, truncaValorSql,
                             nullptr, nullptr);
@@ -98,13 +101,63 @@ Database::Database(const std::string& path, bool create) : path_(path) {
         exec("PRAGMA synchronous=FULL");
         scalar("SELECT count(*) FROM sqlite_master");
     } catch (...) {
+        cache_.clear();
         sqlite3_close(db_);
         db_ = nullptr;
         throw;
     }
 }
 
-Database::~Database() { sqlite3_close(db_); }
+Database::~Database() {
+    cache_.clear();  // statements are finalised before their connection closes
+    sqlite3_close(db_);
+}
+
+CachedStatement::~CachedStatement() {
+    if (!st_ || own_) return;
+    st_->reset();
+    st_->leased_ = false;
+}
+
+CachedStatement Database::prepared(const std::string& sql) {
+    auto it = cache_.find(sql);
+    if (it == cache_.end()) it = cache_.emplace(sql, std::make_unique<Statement>(*this, sql)).first;
+    Statement* st = it->second.get();
+    if (st->leased_) {
+        auto own = std::make_unique<Statement>(*this, sql);
+        Statement* raw = own.get();
+        return CachedStatement(raw, std::move(own));
+    }
+    st->leased_ = true;
+    return CachedStatement(st, nullptr);
+}
+
+void Database::rollbackHook(void* self) { static_cast<Database*>(self)->rolledBack_ = true; }
+
+int Database::addRollbackListener(std::function<void()> listener) {
+    rollbackListeners_.emplace_back(nextListenerId_, std::move(listener));
+    return nextListenerId_++;
+}
+
+void Database::removeRollbackListener(int id) {
+    std::erase_if(rollbackListeners_, [id](const auto& l) { return l.first == id; });
+}
+
+// A failed statement outside an explicit transaction rolls back only itself:
+// nothing that was visible before goes away, so views need not hear of it.
+void Database::announceRollback(bool wasInTransaction) {
+    const bool rolledBack = rolledBack_;
+    rolledBack_ = false;
+    if (!rolledBack || !wasInTransaction || inTransaction()) return;
+    auto listeners = rollbackListeners_;
+    for (auto& [id, listener] : listeners) {
+        try {
+            listener();
+        } catch (...) {
+            // A view that cannot re-read now re-reads at its next use.
+        }
+    }
+}
 
 void Database::fail(int rc, const std::string& context) const {
     std::string msg = sqlite3_errmsg(db_);
@@ -115,7 +168,9 @@ void Database::fail(int rc, const std::string& context) const {
 
 void Database::exec(const std::string& sql) {
     char* err = nullptr;
+    const bool wasInTransaction = inTransaction();
     int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err);
+    announceRollback(wasInTransaction);
     if (rc != SQLITE_OK) {
         std::string msg = err ? err : sqlite3_errstr(rc);
         sqlite3_free(err);
@@ -126,16 +181,16 @@ void Database::exec(const std::string& sql) {
 }
 
 int Database::run(const std::string& sql, const std::vector<Value>& params) {
-    Statement st(*this, sql);
-    for (size_t i = 0; i < params.size(); ++i) st.bind(int(i + 1), params[i]);
-    while (st.step()) {}
+    auto st = prepared(sql);
+    for (size_t i = 0; i < params.size(); ++i) st->bind(int(i + 1), params[i]);
+    while (st->step()) {}
     return sqlite3_changes(db_);
 }
 
 Value Database::scalar(const std::string& sql, const std::vector<Value>& params) {
-    Statement st(*this, sql);
-    for (size_t i = 0; i < params.size(); ++i) st.bind(int(i + 1), params[i]);
-    return st.step() ? st.column(0) : Value();
+    auto st = prepared(sql);
+    for (size_t i = 0; i < params.size(); ++i) st->bind(int(i + 1), params[i]);
+    return st->step() ? st->column(0) : Value();
 }
 
 bool Database::tableExists(const std::string& name) {

@@ -4,8 +4,10 @@
 // the boundary as zim::Value; dates travel as "YYYY-MM-DD" text.
 #include <sqlite3.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/value.h"
@@ -34,8 +36,34 @@ public:
     Value column(int i) const;  // text, integer, real or null as stored
 
 private:
+    friend class Database;
+    friend class CachedStatement;
     Database& db_;
     sqlite3_stmt* stmt_ = nullptr;
+    bool leased_ = false;  // handed out by Database::prepared
+};
+
+// A statement of the connection's cache, lent for one use: it comes reset and
+// unbound and goes back when the lease ends. A text already lent (a nested
+// use) gets a statement of its own for the lease.
+class CachedStatement {
+public:
+    CachedStatement(CachedStatement&& other) noexcept : st_(other.st_), own_(std::move(other.own_)) {
+        other.st_ = nullptr;
+    }
+    CachedStatement(const CachedStatement&) = delete;
+    CachedStatement& operator=(const CachedStatement&) = delete;
+    CachedStatement& operator=(CachedStatement&&) = delete;
+    ~CachedStatement();
+
+    Statement& operator*() const { return *st_; }
+    Statement* operator->() const { return st_; }
+
+private:
+    friend class Database;
+    CachedStatement(Statement* cached, std::unique_ptr<Statement> own) : st_(cached), own_(std::move(own)) {}
+    Statement* st_;
+    std::unique_ptr<Statement> own_;
 };
 
 class Database {
@@ -48,6 +76,9 @@ public:
     Database& operator=(const Database&) = delete;
 
     void exec(const std::string& sql);
+    // The connection's prepared statement for `sql`, prepared on first use and
+    // reused afterwards.
+    CachedStatement prepared(const std::string& sql);
     // Runs a statement with positional parameters; returns the number of changed rows.
     int run(const std::string& sql, const std::vector<Value>& params = {});
     // First column of the first row, or null.
@@ -66,9 +97,25 @@ public:
     // Raises the store error that matches the connection's last failure.
     [[noreturn]] void fail(int rc, const std::string& context) const;
 
+    // Called after a transaction of this connection was rolled back (by
+    // rollback() or by SQLite after a failure), so views can drop rows that
+    // no longer exist. Returns an id for removeRollbackListener.
+    int addRollbackListener(std::function<void()> listener);
+    void removeRollbackListener(int id);
+
 private:
+    friend class Statement;
+    static void rollbackHook(void* self);
+    // Runs the rollback listeners when a transaction that was open before
+    // `wasInTransaction` has been rolled back since.
+    void announceRollback(bool wasInTransaction);
+
     sqlite3* db_ = nullptr;
     std::string path_;
+    std::unordered_map<std::string, std::unique_ptr<Statement>> cache_;
+    bool rolledBack_ = false;
+    int nextListenerId_ = 1;
+    std::vector<std::pair<int, std::function<void()>>> rollbackListeners_;
 };
 
 // Rolls back on scope exit unless committed.

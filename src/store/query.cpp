@@ -20,7 +20,8 @@ void Query::setParam(const std::string& param, const Value& value) { params_[par
 
 void Query::open() {
     close();
-    Statement st(db_, sql_);
+    auto lease = db_.prepared(sql_);
+    Statement& st = *lease;
     for (const auto& [name, value] : params_)
         if (st.hasParameter(name)) st.bind(name, value);
     // Every parameter of the text must be bound: a forgotten one is a fault of

@@ -177,7 +177,7 @@ void CadastroDeclarante::montaLayout() {
 // view's moves bring into the tab.
 void CadastroDeclarante::ligaRegistro() {
     s_.session.onDeclarantEntriesChanged = [this] { mostraEntradas(); };
-    s_.dtm->tblDeclarante.addListener([this](Cursor&, CursorEvent) { mostraRegistro(); });
+    registro_ = s_.dtm->tblDeclarante.subscribe([this](Cursor&, const CursorNotice&) { mostraRegistro(); });
 }
 
 void CadastroDeclarante::mostraEntradas() {

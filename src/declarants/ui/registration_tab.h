@@ -7,6 +7,8 @@
 #include <functional>
 #include <map>
 
+#include "store/cursor.h"
+
 class QButtonGroup;
 class QGroupBox;
 class QLabel;
@@ -78,6 +80,7 @@ private:
     bool qualificacaoSomenteLeitura_ = false;
     std::string tpDecMostrado_ = "?";
     std::string campoDigitado_;  // the bound edit whose text is being written
+    Subscription registro_;      // the edits follow tblDeclarante while the tab lives
 };
 
 }  // namespace zim
