@@ -3,11 +3,13 @@
 // event order and calculated fields.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "base/erro.h"
 #include "store/cursor.h"
+#include "store/database.h"
 #include "support/fixture.h"
 
 namespace zim {
@@ -694,6 +696,235 @@ TEST(CursorCalc, CalculatedFieldsFollowTheRowAndItsEditsAndAreNotStored) {
     EXPECT_THROW(c.set("VL_BASE_TESTE", 1.0), std::logic_error);
     c.cancel();
     for (const auto& f : c.fieldNames()) EXPECT_NE(f, "VL_BASE_TESTE");
+}
+
+// --- the view under grids and other writers -----------------------------------------
+
+// What a grid model holds of a view, kept only from the row-level notices.
+struct NoticeMirror {
+    Cursor& c;
+    FieldHandle field;
+    std::vector<std::string> rows;
+    Subscription sub;
+
+    NoticeMirror(Cursor& cursor, const std::string& name) : c(cursor), field(cursor.handle(name)) {
+        reread();
+        sub = c.subscribe([this](Cursor&, const CursorNotice& n) { apply(n); });
+    }
+    void reread() {
+        rows.clear();
+        for (int i = 0; i < c.viewRowCount(); ++i) rows.push_back(c.viewValue(i, field).asString());
+    }
+    void apply(const CursorNotice& n) {
+        switch (n.event) {
+            case CursorEvent::RowInserted: rows.insert(rows.begin() + n.row, c.viewValue(n.row, field).asString()); break;
+            case CursorEvent::RowRemoved: rows.erase(rows.begin() + n.row); break;
+            case CursorEvent::RecordChanged:
+                if (n.row >= 0) rows.at(size_t(n.row)) = c.viewValue(n.row, field).asString();
+                break;
+            case CursorEvent::Opened:
+            case CursorEvent::Closed:
+            case CursorEvent::DataSetChanged: reread(); break;
+            default: break;
+        }
+    }
+};
+
+std::vector<std::string> storedOrder(ZimWorld& w, const std::string& service) {
+    std::vector<std::string> out;
+    Statement st(w.dtm->DBZIM,
+                 "SELECT NR_NF FROM nf_emitida WHERE NR_SERV = ? ORDER BY CD_CNPJ_CPF_DEC COLLATE NOCASE, "
+                 "CD_CCM_DEC COLLATE NOCASE, DT_MES COLLATE NOCASE, TP_DF COLLATE NOCASE, NR_SERV COLLATE NOCASE, "
+                 "DT_EMIS_NF COLLATE NOCASE, TP_NF COLLATE NOCASE, TP_SERIE_NF COLLATE NOCASE, NR_NF, rowid");
+    st.bind(1, service);
+    while (st.step()) out.push_back(st.column(0).asString());
+    return out;
+}
+
+std::vector<std::string> viewColumn(Cursor& c, const std::string& field) {
+    std::vector<std::string> out;
+    for (int i = 0; i < c.viewRowCount(); ++i) out.push_back(c.viewValue(i, c.handle(field)).asString());
+    return out;
+}
+
+TEST_F(LinkedViews, PostedRowsTakeTheirOrderedPlaceAndNoticesCarryThePositions) {
+    d().tblDeclaracao_Servico.open();
+    d().tblDado_Fiscal.open();
+    Cursor& nf = d().tblNF_emitida;
+    nf.open();
+    NoticeMirror mirror(nf, "NR_NF");
+
+    std::mt19937 rng(20061);
+    const char* types[] = {"NFS", "nfe", "ABC"};  // lower case sorts among upper case: the order is NOCASE
+    for (int k = 0; k < 60; ++k) {
+        if (k % 3 == 0) nf.insert();
+        else nf.append();
+        fillInvoice(nf, 100 + k);
+        nf.set("TP_NF", types[rng() % 3]);
+        nf.set("DT_EMIS_NF", Date(2006, 3, unsigned(1 + rng() % 28)));
+        nf.post();
+        if (k % 5 == 4) {  // an edit that moves the row
+            nf.moveTo(int(rng() % unsigned(nf.recordCount())));
+            nf.edit();
+            nf.set("DT_EMIS_NF", Date(2006, 3, unsigned(1 + rng() % 28)));
+            nf.post();
+        }
+        ASSERT_EQ(viewColumn(nf, "NR_NF"), storedOrder(w, "01011")) << "after row " << k;
+    }
+    EXPECT_EQ(mirror.rows, storedOrder(w, "01011"));
+
+    // A row typed and dropped comes and goes at the place it was typed.
+    nf.moveTo(10);
+    nf.insert();
+    EXPECT_EQ(nf.viewPosition(), 10);
+    EXPECT_EQ(mirror.rows.size(), size_t(nf.recordCount() + 1));
+    nf.cancel();
+    EXPECT_EQ(mirror.rows, storedOrder(w, "01011"));
+
+    nf.moveTo(3);
+    nf.remove();
+    EXPECT_EQ(mirror.rows, storedOrder(w, "01011"));
+    EXPECT_EQ(viewColumn(nf, "NR_NF"), storedOrder(w, "01011"));
+}
+
+TEST_F(LinkedViews, ReadingRowsForAGridMovesNothingAndRunsNoEvent) {
+    Recorder rec(w.dtm->DBZIM);
+    BaseCalc calc;
+    Cursor c(w.dtm->DBZIM, tableDef("nf_emitida"), "tblTeste");
+    c.addCalcField("VL_BASE_TESTE");
+    c.addRules(&rec);
+    c.addRules(&calc);
+    c.open();
+    w.dtm->DBZIM.run("UPDATE nf_emitida SET VL_NF = 250, VL_DED_NF = 50 WHERE NR_NF = 2");
+    c.refresh();
+    c.edit();
+    c.set("VL_DED_NF", 30.0);  // the current row, edited, not stored
+    rec.log.clear();
+
+    const FieldHandle base = c.handle("VL_BASE_TESTE");
+    EXPECT_EQ(c.viewValue(1, base).asDouble(), 200.0) << "calculated fields of another row";
+    EXPECT_EQ(c.viewValue(0, base).asDouble(), 70.0) << "the current row shows its edit";
+    EXPECT_TRUE(rec.log.empty()) << rec.log.front();
+    EXPECT_EQ(c.state(), CursorState::Edit);
+    EXPECT_EQ(c.recNo(), 0);
+    EXPECT_EQ(c.asDouble("VL_BASE_TESTE"), 70.0) << "the buffer's calculated fields are untouched";
+    EXPECT_TRUE(c.viewRow(2).empty()) << "past the end";
+}
+
+class OtherWriters : public ::testing::Test {
+protected:
+    void SetUp() override {
+        w.addDeclarant(CNPJ, CCM, "1", "ALFA");
+        w.addDeclarant(OTHER, CCM, "1", "BETA");
+        d().tblDeclarante.open();
+        ASSERT_TRUE(d().tblDeclarante.locate({"CD_CNPJ_CPF_DEC"}, {CNPJ}));
+    }
+    ZimWorld w;
+    Tdtm& d() { return *w.dtm; }
+};
+
+TEST_F(OtherWriters, APostOverARowChangedOrDeletedElsewhereRefusesAndKeepsTheTyping) {
+    struct Case {
+        const char* what;
+        const char* otherWrite;
+    };
+    for (const Case& k : {Case{"deleted", "DELETE FROM declarante WHERE CD_CNPJ_CPF_DEC = ?"},
+                          Case{"changed", "UPDATE declarante SET NM_RZSOC_DEC = 'GAMA' WHERE CD_CNPJ_CPF_DEC = ?"}}) {
+        SCOPED_TRACE(k.what);
+        if (w.count("declarante") == 1) {
+            w.addDeclarant(CNPJ, CCM, "1", "ALFA");
+            d().tblDeclarante.refresh();
+            ASSERT_TRUE(d().tblDeclarante.locate({"CD_CNPJ_CPF_DEC"}, {CNPJ}));
+        }
+        Cursor& dec = d().tblDeclarante;
+        dec.edit();
+        dec.set("NM_RZSOC_DEC", "ALFA DIGITADA");
+        w.clone->DBZIMClone.run(k.otherWrite, {CNPJ});
+        EXPECT_THROW(dec.post(), RowChangedError);
+        EXPECT_EQ(dec.state(), CursorState::Edit);
+        EXPECT_EQ(dec.asString("NM_RZSOC_DEC"), "ALFA DIGITADA");
+        EXPECT_EQ(w.dtm->DBZIM.scalar("SELECT count(*) FROM declarante WHERE NM_RZSOC_DEC = 'ALFA DIGITADA'").asInt(), 0);
+        dec.cancel();
+    }
+}
+
+TEST_F(OtherWriters, DeletingARowAlreadyGoneSaysSoAndTakesItOutOfTheView) {
+    Cursor& dec = d().tblDeclarante;
+    w.clone->DBZIMClone.run("DELETE FROM declarante WHERE CD_CNPJ_CPF_DEC = ?", {CNPJ});
+    try {
+        dec.remove();
+        FAIL() << "no refusal";
+    } catch (const RowChangedError& e) {
+        EXPECT_STREQ(e.what(), "Este registro foi excluído por outro programa.");
+    }
+    EXPECT_EQ(dec.recordCount(), 1);
+    EXPECT_EQ(dec.asString("CD_CNPJ_CPF_DEC"), OTHER);
+}
+
+TEST_F(OtherWriters, ADeleteRefusedByARuleLeavesTheEditAsItWas) {
+    struct RefuseDelete : CursorRules {
+        bool refuse = true;
+        void beforeDelete(Cursor&) override {
+            if (refuse) throw erro("Exclusão recusada");
+        }
+    } rule;
+    Cursor& dec = d().tblDeclarante;
+    dec.addRules(&rule);
+    dec.edit();
+    dec.set("NM_RZSOC_DEC", "ALFA DIGITADA");
+    EXPECT_THROW(dec.remove(), erro);
+    EXPECT_EQ(dec.state(), CursorState::Edit);
+    EXPECT_TRUE(dec.modified());
+    EXPECT_EQ(dec.asString("NM_RZSOC_DEC"), "ALFA DIGITADA");
+    rule.refuse = false;
+    dec.post();
+    EXPECT_EQ(w.dtm->DBZIM.scalar("SELECT NM_RZSOC_DEC FROM declarante WHERE CD_CNPJ_CPF_DEC = ?", {CNPJ}).asString(),
+              "ALFA DIGITADA");
+}
+
+TEST_F(OtherWriters, AfterARollbackTheViewShowsOnlyRowsThatExist) {
+    Cursor& dec = d().tblDeclarante;
+    NoticeMirror mirror(dec, "NM_RZSOC_DEC");
+    {
+        Transaction tx(w.dtm->DBZIM);
+        dec.append();
+        dec.set("CD_CNPJ_CPF_DEC", "99888777000166");
+        dec.set("CD_CCM_DEC", CCM);
+        dec.set("TP_DEC", "1");
+        dec.set("NM_RZSOC_DEC", "ZETA");
+        for (const char* f : {"CD_LOGR_DEC", "NM_LOGR_DEC", "NR_LOGR_DEC", "NM_BAIR_DEC", "NM_MUNI_DEC",
+                              "CD_EST_DEC", "CD_CEP_DEC"})
+            if (dec.isNull(f)) dec.set(f, "1");
+        dec.post();
+        ASSERT_EQ(dec.recordCount(), 3);
+        EXPECT_EQ(dec.asString("NM_RZSOC_DEC"), "ZETA");
+    }  // not committed
+    EXPECT_EQ(dec.recordCount(), 2);
+    EXPECT_EQ(viewColumn(dec, "NM_RZSOC_DEC"), (std::vector<std::string>{"ALFA", "BETA"}));
+    EXPECT_EQ(mirror.rows, (std::vector<std::string>{"ALFA", "BETA"}));
+    EXPECT_NE(dec.currentRowid(), 0);
+    EXPECT_NE(dec.asString("NM_RZSOC_DEC"), "ZETA");
+}
+
+TEST(Subscriptions, EndWithTheirOwnerOrWithTheCursor) {
+    ZimWorld w;
+    int heard = 0;
+    {
+        Subscription s = w.dtm->tblDeclarante.subscribe([&](Cursor&, const CursorNotice&) { ++heard; });
+        w.dtm->tblDeclarante.open();
+        EXPECT_GT(heard, 0);
+    }
+    heard = 0;
+    w.dtm->tblDeclarante.close();
+    EXPECT_EQ(heard, 0);
+
+    Subscription outlived;
+    {
+        Cursor c(w.dtm->DBZIM, tableDef("servico"), "tblTeste");
+        outlived = c.subscribe([&](Cursor&, const CursorNotice&) { ++heard; });
+    }
+    outlived.reset();  // the cursor went first: nothing to detach, nothing to crash
+    EXPECT_EQ(heard, 0);
 }
 
 }  // namespace
