@@ -2,38 +2,29 @@
 
 #include "base/session.h"
 #include "store/dtm.h"
+#include "store/schema.h"
 
 namespace zim {
 
-namespace {
-std::string likePrefix(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '%' || c == '_' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "%";
+std::vector<FilterTerm> FiltroDeclarantes(const std::string& nome, const std::string& cnpjCpf, const std::string& ccm) {
+    std::vector<FilterTerm> terms;
+    for (auto [field, text] : {std::pair{"NM_RZSOC_DEC", &nome}, std::pair{"CD_CNPJ_CPF_DEC", &cnpjCpf},
+                               std::pair{"CD_CCM_DEC", &ccm}})
+        if (!text->empty()) terms.push_back({field, "starts", *text});
+    return terms;
 }
-}  // namespace
+
+void PreparaListaDeclarantes(Cursor& lista) { lista.setIndexName("i_declarantes_nm_rzsoc"); }
 
 std::vector<LinhaDeclarante> PesquisaDeclarantes(Database& db, const std::string& nome, const std::string& cnpjCpf,
                                                  const std::string& ccm) {
-    std::string sql = "select nm_rzsoc_dec, cd_cnpj_cpf_dec, cd_ccm_dec from declarante";
-    std::vector<Value> params;
-    auto condicao = [&](const std::string& texto, const char* coluna) {
-        if (texto.empty()) return;
-        sql += params.empty() ? " where " : " and ";
-        sql += std::string(coluna) + " like ? escape '\\'";
-        params.push_back(likePrefix(texto));
-    };
-    condicao(nome, "nm_rzsoc_dec");
-    condicao(cnpjCpf, "cd_cnpj_cpf_dec");
-    condicao(ccm, "cd_ccm_dec");
-    sql += " order by nm_rzsoc_dec";
-    Statement st(db, sql);
-    for (size_t i = 0; i < params.size(); ++i) st.bind(int(i + 1), params[i]);
+    Cursor lista(db, tableDef("declarante"), "qryListaDeclarante");
+    PreparaListaDeclarantes(lista);
+    lista.setFilter(FiltroDeclarantes(nome, cnpjCpf, ccm));
+    lista.open();
     std::vector<LinhaDeclarante> rows;
-    while (st.step()) rows.push_back({st.column(0).asString(), st.column(1).asString(), st.column(2).asString()});
+    for (; !lista.eof(); lista.next())
+        rows.push_back({lista.asString("NM_RZSOC_DEC"), lista.asString("CD_CNPJ_CPF_DEC"), lista.asString("CD_CCM_DEC")});
     return rows;
 }
 

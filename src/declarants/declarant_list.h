@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/date.h"
+#include "store/cursor.h"
 
 namespace zim {
 
@@ -21,6 +22,12 @@ struct LinhaDeclarante {
 // literally: "%" or "_" typed by the user are not wildcards.
 std::vector<LinhaDeclarante> PesquisaDeclarantes(Database& db, const std::string& nome = {},
                                                  const std::string& cnpjCpf = {}, const std::string& ccm = {});
+
+// The same search as the filter of a view over `declarante`, for the list
+// window, which shows the view through a grid.
+std::vector<FilterTerm> FiltroDeclarantes(const std::string& nome, const std::string& cnpjCpf, const std::string& ccm);
+// A view over `declarante` in name order, as the list shows it; not open.
+void PreparaListaDeclarantes(Cursor& lista);
 
 // The hint the list's status panel shows while a filter is filled.
 inline constexpr const char* DicaFiltroDeclarantes =

@@ -18,7 +18,17 @@ std::string upper(std::string s) {
 }
 
 bool validOp(const std::string& op) {
-    return op == "=" || op == "<>" || op == "<" || op == "<=" || op == ">" || op == ">=";
+    return op == "=" || op == "<>" || op == "<" || op == "<=" || op == ">" || op == ">=" || op == "starts";
+}
+
+// A LIKE pattern that matches texts beginning with `text`, taken literally.
+std::string likePrefix(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '%' || c == '_' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "%";
 }
 
 std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
@@ -207,7 +217,7 @@ void Cursor::rebuildViewSql() {
         placementFields_.push_back(fieldIndex(f));
     }
     for (const auto& t : filter_) {
-        conditions.push_back(t.field + " " + t.op + " ?");
+        conditions.push_back(t.op == "starts" ? t.field + " LIKE ? ESCAPE '\\'" : t.field + " " + t.op + " ?");
         placementFields_.push_back(fieldIndex(t.field));
     }
     std::vector<std::string> orderTerms, left, right;
@@ -238,7 +248,7 @@ bool Cursor::linkHasRow() const {
 void Cursor::bindView(Statement& st, int first) const {
     int i = first;
     for (const auto& f : masterFields_) st.bind(i++, master_->field(f));
-    for (const auto& t : filter_) st.bind(i++, t.value);
+    for (const auto& t : filter_) st.bind(i++, t.op == "starts" ? Value(likePrefix(t.value.asString())) : t.value);
 }
 
 // --- row set ----------------------------------------------------------------------
@@ -499,6 +509,13 @@ std::vector<Value> Cursor::viewRow(int row) {
     return values;
 }
 
+std::int64_t Cursor::viewRowid(int row) const {
+    if (row < 0 || row >= viewRowCount()) return 0;
+    const bool inserting = state_ == CursorState::Insert;
+    if (inserting && row == pendingPos_) return 0;
+    return rowids_[size_t(inserting && row > pendingPos_ ? row - 1 : row)];
+}
+
 Value Cursor::viewValue(int row, FieldHandle h) {
     std::vector<Value> values = viewRow(row);
     if (h < 0 || size_t(h) >= values.size()) return Value();
@@ -591,6 +608,14 @@ void Cursor::moveTo(int recNo) {
     scrollTo([&] {
         if (recNo < 0 || recNo >= int(rowids_.size())) throw StoreError("Registro inexistente.");
         setPosition(recNo);
+    });
+}
+
+void Cursor::moveToRowid(std::int64_t rowid) {
+    scrollTo([&] {
+        auto it = std::find(rowids_.begin(), rowids_.end(), rowid);
+        if (it == rowids_.end()) throw StoreError("Registro inexistente.");
+        setPosition(int(it - rowids_.begin()));
     });
 }
 

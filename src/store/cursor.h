@@ -107,7 +107,7 @@ private:
 
 struct FilterTerm {
     std::string field;
-    std::string op;  // "=", "<>", "<", "<=", ">", ">="
+    std::string op;  // "=", "<>", "<", "<=", ">", ">=", or "starts" (a literal prefix, any case)
     Value value;
 };
 
@@ -162,6 +162,7 @@ public:
     void next();
     void prior();
     void moveTo(int recNo);  // 0-based
+    void moveToRowid(std::int64_t rowid);  // a row of the view, by its rowid
     bool eof();
     bool bof();
     bool isEmpty();
@@ -213,6 +214,7 @@ public:
     int viewRowCount() const;
     int viewPosition() const;  // the current row's place, -1 when none
     std::vector<Value> viewRow(int row);  // stored fields, then calculated ones
+    std::int64_t viewRowid(int row) const;  // 0 for the row being inserted
     Value viewValue(int row, FieldHandle h);
     // Rows read by grids are kept in a small cache; rules whose calculated
     // fields depend on something outside the row call this when it changes.

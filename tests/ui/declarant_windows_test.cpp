@@ -193,10 +193,10 @@ private slots:
 
         TfrmListaDeclarante* lista = s.janelas.frmListaDeclarante;
         noProximoDialogo([&] {
-            QCOMPARE(lista->grdDeclarante->rowCount(), 2);
+            QCOMPARE(lista->grdDeclarante->model()->rowCount(), 2);
             QTest::keyClicks(lista->edtP_cd_cnpj_cpf, "111");
             lista->btnPesquisarDeclarante->click();
-            QCOMPARE(lista->grdDeclarante->rowCount(), 1);
+            QCOMPARE(lista->grdDeclarante->model()->rowCount(), 1);
             QCOMPARE(lista->staListaDeclarante->text(),
                      u8("    Para exibir todos os declarantes apague os valores inseridos nos campos"));
             lista->btnFecharJanela->click();
@@ -228,7 +228,7 @@ private slots:
 
         noProximoDialogo([&] {
             lista->grdDeclarante->selectRow(0);
-            emit lista->grdDeclarante->cellDoubleClicked(0, 0);
+            emit lista->grdDeclarante->doubleClicked(lista->grdDeclarante->model()->index(0, 0));
         });
         escolhido = lista->escolhe("backup");
         QVERIFY(escolhido.has_value());
@@ -330,7 +330,7 @@ private slots:
             s.prompter().answer(true);
             s.prompter().answer(true);
             lista->btnExcluirDeclarante->click();
-            QCOMPARE(lista->grdDeclarante->rowCount(), 0);
+            QCOMPARE(lista->grdDeclarante->model()->rowCount(), 0);
             QVERIFY(!lista->btnAbrirDeclarante->isEnabled());
             lista->btnFecharJanela->click();
         });

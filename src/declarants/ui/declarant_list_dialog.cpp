@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include "base/globals.h"
@@ -16,6 +16,8 @@
 #include "ui/help.h"
 #include "declarants/deletion.h"
 #include "declarants/ui/deletion_progress.h"
+#include "store/schema.h"
+#include "ui/cursor_model.h"
 #include "ui/ui_helpers.h"
 
 namespace zim {
@@ -38,24 +40,28 @@ QLineEdit* filtro(const char* nome, int maximo, QWidget* parent) {
 }  // namespace
 
 TfrmListaDeclarante::TfrmListaDeclarante(Sistema& sistema, TfrmExclusao& exclusao, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), s_(sistema), exclusao_(exclusao) {
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      s_(sistema),
+      exclusao_(exclusao),
+      lista_(sistema.dtm->DBZIM, tableDef("declarante"), "qryListaDeclarante") {
     setObjectName("frmListaDeclarante");
     setWindowTitle(u("Escolha o declarante"));
     setModal(true);
 
-    grdDeclarante = new QTableWidget(0, 3, this);
+    PreparaListaDeclarantes(lista_);
+    const auto centro = Qt::AlignCenter;
+    modelo_ = new CursorTableModel(
+        lista_,
+        {{.title = u("Nome ou Razão Social"), .field = "NM_RZSOC_DEC", .width = 230, .readOnly = true},
+         {.title = u("CNPJ ou CPF"), .field = "CD_CNPJ_CPF_DEC", .width = 130, .readOnly = true, .alignment = centro},
+         {.title = u("CCM"), .field = "CD_CCM_DEC", .width = 100, .readOnly = true, .alignment = centro}},
+        this);
+    grdDeclarante = new QTableView(this);
     grdDeclarante->setObjectName("grdDeclarante");
-    grdDeclarante->setHorizontalHeaderLabels({u("Nome ou Razão Social"), u("CNPJ ou CPF"), u("CCM")});
-    QFont negrito = grdDeclarante->horizontalHeader()->font();
-    negrito.setBold(true);
-    grdDeclarante->horizontalHeader()->setFont(negrito);
-    grdDeclarante->setColumnWidth(0, 230);
-    grdDeclarante->setColumnWidth(1, 130);
-    grdDeclarante->setColumnWidth(2, 100);
+    mostraNaGrade(grdDeclarante, modelo_);
     grdDeclarante->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdDeclarante->setSelectionMode(QAbstractItemView::SingleSelection);
     grdDeclarante->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdDeclarante->verticalHeader()->hide();
 
     edtP_nm_rzsoc = filtro("edtP_nm_rzsoc", 100, this);
     edtP_cd_cnpj_cpf = filtro("edtP_cd_cnpj_cpf", 14, this);
@@ -103,7 +109,7 @@ TfrmListaDeclarante::TfrmListaDeclarante(Sistema& sistema, TfrmExclusao& exclusa
     connect(btnPesquisarDeclarante, &QPushButton::clicked, this, &TfrmListaDeclarante::btnPesquisarDeclaranteClick);
     connect(btnAbrirDeclarante, &QPushButton::clicked, this, &TfrmListaDeclarante::btnAbrirDeclaranteClick);
     connect(btnAbrirDeclaranteDeclaracao, &QPushButton::clicked, this, &TfrmListaDeclarante::btnAbrirDeclaranteClick);
-    connect(grdDeclarante, &QTableWidget::cellDoubleClicked, this, [this] { btnAbrirDeclaranteClick(); });
+    connect(grdDeclarante, &QTableView::doubleClicked, this, [this] { btnAbrirDeclaranteClick(); });
     connect(btnExcluirDeclarante, &QPushButton::clicked, this, &TfrmListaDeclarante::btnExcluirDeclaranteClick);
     connect(btnFecharJanela, &QPushButton::clicked, this, &QDialog::reject);
     connect(BitBtn1, &QPushButton::clicked, this, [] { AbreAjuda(ArquivoAjuda(), 1010); });
@@ -130,44 +136,35 @@ std::optional<DeclaranteEscolhido> TfrmListaDeclarante::escolhe(const std::strin
 void TfrmListaDeclarante::FormShow() {
     if (escondeAbas) escondeAbas();
     ultimaPesquisa_ = {};
-    preencheLista(PesquisaDeclarantes(s_.dtm->DBZIM));
+    mostraLista({});
     habilitaBotoes();
 }
 
-void TfrmListaDeclarante::preencheLista(const std::vector<LinhaDeclarante>& linhas) {
-    linhas_ = linhas;
-    grdDeclarante->setRowCount(0);
-    for (const auto& l : linhas) {
-        int r = grdDeclarante->rowCount();
-        grdDeclarante->insertRow(r);
-        grdDeclarante->setItem(r, 0, new QTableWidgetItem(qs(l.nmRzSoc)));
-        for (auto [col, texto] : {std::pair{1, &l.cnpjCpf}, std::pair{2, &l.ccm}}) {
-            auto* item = new QTableWidgetItem(qs(*texto));
-            item->setTextAlignment(Qt::AlignCenter);
-            grdDeclarante->setItem(r, col, item);
-        }
-    }
-    if (!linhas.empty()) grdDeclarante->selectRow(0);
+void TfrmListaDeclarante::mostraLista(const std::vector<FilterTerm>& filtro) {
+    lista_.setFilter(filtro);
+    lista_.open();
+    if (lista_.viewRowCount() > 0) grdDeclarante->selectRow(0);
 }
 
 // Every "Abrir" and the delete button need a highlighted row.
 void TfrmListaDeclarante::habilitaBotoes() {
-    const bool temLinhas = !linhas_.empty();
+    const bool temLinhas = lista_.viewRowCount() > 0;
     btnAbrirDeclarante->setEnabled(temLinhas);
     btnExcluirDeclarante->setEnabled(temLinhas);
     btnAbrirDeclaranteDeclaracao->setEnabled(temLinhas);
 }
 
 std::optional<LinhaDeclarante> TfrmListaDeclarante::linhaDestacada() const {
-    int r = grdDeclarante->currentRow();
-    if (r < 0 || r >= int(linhas_.size())) return std::nullopt;
-    return linhas_[r];
+    const int r = grdDeclarante->currentIndex().row();
+    if (r < 0 || r >= lista_.viewRowCount()) return std::nullopt;
+    auto& lista = const_cast<Cursor&>(lista_);
+    auto texto = [&](const char* campo) { return lista.viewValue(r, lista.handle(campo)).asString(); };
+    return LinhaDeclarante{texto("NM_RZSOC_DEC"), texto("CD_CNPJ_CPF_DEC"), texto("CD_CCM_DEC")};
 }
 
 void TfrmListaDeclarante::btnPesquisarDeclaranteClick() {
     ultimaPesquisa_ = {ss(edtP_nm_rzsoc->text()), ss(edtP_cd_cnpj_cpf->text()), ss(edtP_cd_ccm->text())};
-    preencheLista(
-        PesquisaDeclarantes(s_.dtm->DBZIM, ultimaPesquisa_.nome, ultimaPesquisa_.cnpjCpf, ultimaPesquisa_.ccm));
+    mostraLista(FiltroDeclarantes(ultimaPesquisa_.nome, ultimaPesquisa_.cnpjCpf, ultimaPesquisa_.ccm));
     const bool filtrado = !ultimaPesquisa_.nome.empty() || !ultimaPesquisa_.cnpjCpf.empty() || !ultimaPesquisa_.ccm.empty();
     staListaDeclarante->setText(filtrado ? u(DicaFiltroDeclarantes) : QString());
 }
@@ -200,8 +197,7 @@ void TfrmListaDeclarante::btnExcluirDeclaranteClick() {
     edtP_nm_rzsoc->clear();
     edtP_cd_cnpj_cpf->clear();
     edtP_cd_ccm->clear();
-    preencheLista(
-        PesquisaDeclarantes(s_.dtm->DBZIM, ultimaPesquisa_.nome, ultimaPesquisa_.cnpjCpf, ultimaPesquisa_.ccm));
+    mostraLista(FiltroDeclarantes(ultimaPesquisa_.nome, ultimaPesquisa_.cnpjCpf, ultimaPesquisa_.ccm));
     habilitaBotoes();
     prompter.information("Declarante excluído!");
 }
@@ -216,6 +212,7 @@ void TfrmListaDeclarante::done(int r) {
     edtP_cd_cnpj_cpf->clear();
     edtP_cd_ccm->clear();
     contexto_.clear();
+    lista_.close();
     QDialog::done(r);
 }
 

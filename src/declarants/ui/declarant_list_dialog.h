@@ -7,16 +7,18 @@
 #include <optional>
 
 #include "declarants/declarant_list.h"
+#include "store/cursor.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 
 namespace zim {
 
 struct Sistema;
 class TfrmExclusao;
+class CursorTableModel;
 
 class TfrmListaDeclarante : public QDialog {
     Q_OBJECT
@@ -34,7 +36,7 @@ public:
     // "bilhetes", "doctos", "backup").
     std::optional<DeclaranteEscolhido> escolhe(const std::string& contexto);
 
-    QTableWidget* grdDeclarante;
+    QTableView* grdDeclarante;
     QLineEdit* edtP_nm_rzsoc;
     QLineEdit* edtP_cd_cnpj_cpf;
     QLineEdit* edtP_cd_ccm;
@@ -55,7 +57,7 @@ protected:
     void done(int r) override;
 
 private:
-    void preencheLista(const std::vector<LinhaDeclarante>& linhas);
+    void mostraLista(const std::vector<FilterTerm>& filtro);
     void habilitaBotoes();
     bool modoPrincipal() const;
     std::optional<LinhaDeclarante> linhaDestacada() const;
@@ -64,7 +66,10 @@ private:
     TfrmExclusao& exclusao_;
     std::string contexto_;
     std::optional<DeclaranteEscolhido> escolhido_;
-    std::vector<LinhaDeclarante> linhas_;
+    // The declarants as the grid shows them: a view of its own, so searching
+    // never moves the main module's declarant.
+    Cursor lista_;
+    CursorTableModel* modelo_;
     // The filters of the last search, which the list keeps after a deletion.
     struct Filtros {
         std::string nome, cnpjCpf, ccm;

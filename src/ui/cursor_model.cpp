@@ -1,0 +1,131 @@
+#include "ui/cursor_model.h"
+
+#include <QFont>
+#include <QHeaderView>
+
+#include "base/format.h"
+
+namespace zim {
+
+CursorTableModel::CursorTableModel(Cursor& cursor, std::vector<ColumnSpec> columns, QObject* parent)
+    : QAbstractTableModel(parent), cursor_(cursor), columns_(std::move(columns)) {
+    for (const auto& c : columns_) {
+        handles_.push_back(cursor_.handle(c.field));
+        defs_.push_back(cursor_.table().field(c.field));
+    }
+    rows_ = cursor_.viewRowCount();
+    subscription_ = cursor_.subscribe([this](Cursor&, const CursorNotice& n) { follow(n); });
+}
+
+int CursorTableModel::columnOf(const std::string& field) const {
+    for (size_t i = 0; i < columns_.size(); ++i)
+        if (columns_[i].field == field) return int(i);
+    return -1;
+}
+
+int CursorTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+
+int CursorTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(columns_.size());
+}
+
+QString CursorTableModel::displayText(const FieldDef* field, const Value& value) {
+    if (value.isNull()) return {};
+    if (value.isDate()) return QString::fromStdString(value.asDate()->display());
+    if (field && field->type == FieldType::Money) return QString::fromStdString(formatMoney(value.asDouble()));
+    if (value.isReal()) return QString::fromStdString(formatDecimal(value.asDouble()));
+    return QString::fromStdString(value.asString());
+}
+
+QVariant CursorTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rows_ || index.column() >= int(columns_.size())) return {};
+    const size_t c = size_t(index.column());
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return displayText(defs_[c], cursor_.viewValue(index.row(), handles_[c]));
+        case Qt::TextAlignmentRole: return QVariant::fromValue(columns_[c].alignment);
+        default: return {};
+    }
+}
+
+QVariant CursorTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= int(columns_.size())) return {};
+    if (role == Qt::DisplayRole) return columns_[size_t(section)].title;
+    if (role == Qt::FontRole) {
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+    }
+    return {};
+}
+
+Qt::ItemFlags CursorTableModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (!columns_[size_t(index.column())].readOnly) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+void CursorTableModel::makeCurrent(int row) {
+    if (row < 0 || row >= rows_ || row == cursor_.viewPosition()) return;
+    const std::int64_t wanted = cursor_.viewRowid(row);
+    cursor_.checkBrowseMode();  // may store the row being typed, which moves rows about
+    if (wanted != 0) cursor_.moveToRowid(wanted);
+}
+
+bool CursorTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !index.isValid() || columns_[size_t(index.column())].readOnly) return false;
+    try {
+        makeCurrent(index.row());
+        if (!cursor_.inEdit()) cursor_.edit();
+        cursor_.setText(columns_[size_t(index.column())].field, value.toString().toStdString());
+        return true;
+    } catch (...) {
+        refuse(std::current_exception());
+        return false;
+    }
+}
+
+void CursorTableModel::refuse(std::exception_ptr e) {
+    if (onRefusal) onRefusal(e);
+}
+
+void CursorTableModel::follow(const CursorNotice& n) {
+    switch (n.event) {
+        case CursorEvent::RowInserted:
+            beginInsertRows({}, n.row, n.row);
+            ++rows_;
+            endInsertRows();
+            break;
+        case CursorEvent::RowRemoved:
+            beginRemoveRows({}, n.row, n.row);
+            --rows_;
+            endRemoveRows();
+            break;
+        case CursorEvent::RecordChanged:
+            if (n.row >= 0 && n.row < rows_ && !columns_.empty())
+                emit dataChanged(index(n.row, 0), index(n.row, int(columns_.size()) - 1));
+            break;
+        case CursorEvent::Opened:
+        case CursorEvent::Closed:
+        case CursorEvent::DataSetChanged:
+            beginResetModel();
+            rows_ = cursor_.viewRowCount();
+            endResetModel();
+            break;
+        case CursorEvent::Scrolled:
+        case CursorEvent::StateChanged: break;
+    }
+    if (n.event != CursorEvent::RecordChanged) emit currentRowChanged(cursor_.viewPosition());
+}
+
+void mostraNaGrade(QTableView* grid, CursorTableModel* model) {
+    grid->setModel(model);
+    for (int c = 0; c < model->columnCount(); ++c) grid->setColumnWidth(c, model->column(c).width);
+    grid->setShowGrid(true);
+    grid->verticalHeader()->hide();
+    grid->horizontalHeader()->setHighlightSections(false);
+}
+
+}  // namespace zim

@@ -1,0 +1,82 @@
+#pragma once
+// The one Qt table model of the program: a view (Cursor) shown as rows and
+// columns. Every grid and list sits on it.
+//
+// It reads rows through the cursor's read path, so showing and scrolling a
+// view of 100k rows costs what showing a screenful does, and it follows the
+// cursor's row-level notices. Editing goes through the cursor: the row is
+// made current (which stores a pending edit elsewhere), put into edit and
+// the typed text handed to the field's rules, exactly as typing does.
+#include <QAbstractTableModel>
+#include <QTableView>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "store/cursor.h"
+
+namespace zim {
+
+struct ColumnSpec {
+    QString title{};
+    std::string field{};
+    int width = 80;
+    bool readOnly = false;
+    // Characters a cell accepts as it is typed (empty: any).
+    QString acceptedKeys{};
+    // Items offered for the cell, computed when the editor opens.
+    std::function<QStringList()> pickList{};
+    bool ellipsis = false;  // the cell has a "..." button
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+};
+
+class CursorTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    CursorTableModel(Cursor& cursor, std::vector<ColumnSpec> columns, QObject* parent = nullptr);
+
+    Cursor& cursor() const { return cursor_; }
+    const ColumnSpec& column(int i) const { return columns_.at(size_t(i)); }
+    int columnOf(const std::string& field) const;  // -1 when not shown
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Hands the text to the field; a refusal goes to `onRefusal` and the
+    // cell keeps what the record holds.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+    // Makes `row` the cursor's current row (storing a pending edit first).
+    void makeCurrent(int row);
+    // Where a rule's refusal or a store error raised by editing goes; the
+    // program hands it to its error guard.
+    std::function<void(std::exception_ptr)> onRefusal;
+
+    // The text a value shows in a cell: dates dd/mm/yyyy, amounts "1.234,56".
+    static QString displayText(const FieldDef* field, const Value& value);
+
+signals:
+    // The cursor's current row moved (or a row began to be inserted there).
+    void currentRowChanged(int row);
+
+private:
+    void follow(const CursorNotice& notice);
+    void refuse(std::exception_ptr e);
+
+    Cursor& cursor_;
+    std::vector<ColumnSpec> columns_;
+    std::vector<FieldHandle> handles_;
+    std::vector<const FieldDef*> defs_;
+    int rows_ = 0;  // what the attached views were told, between notices
+    Subscription subscription_;
+};
+
+// Puts `model` in `grid` as every grid of the program looks: the columns'
+// widths, bold titles, row and column lines, no row indicator.
+void mostraNaGrade(QTableView* grid, CursorTableModel* model);
+
+}  // namespace zim
