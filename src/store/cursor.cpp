@@ -485,27 +485,26 @@ int Cursor::viewPosition() const {
 
 std::vector<Value> Cursor::viewRow(int row) {
     if (row < 0 || row >= viewRowCount()) return {};
+    return rowValues(viewRowid(row));
+}
+
+std::vector<Value> Cursor::rowValues(std::int64_t rowid) {
     const bool inserting = state_ == CursorState::Insert;
-    if (inserting && row == pendingPos_) {
+    if ((rowid == 0 && inserting) || (rowid != 0 && rowid == rowid_ && !inserting)) {
         std::vector<Value> values = buffer_;
         values.insert(values.end(), calc_.begin(), calc_.end());
         return values;
     }
-    std::int64_t id = rowids_[size_t(inserting && row > pendingPos_ ? row - 1 : row)];
-    if (id == rowid_ && !inserting) {
-        std::vector<Value> values = buffer_;
-        values.insert(values.end(), calc_.begin(), calc_.end());
-        return values;
-    }
-    if (auto it = rowCache_.find(id); it != rowCache_.end()) return it->second;
+    if (rowid == 0) return {};
+    if (auto it = rowCache_.find(rowid); it != rowCache_.end()) return it->second;
     std::vector<Value> stored;
-    if (!readRow(id, stored)) {
-        stored.assign(def_.fields.size() + calcNames_.size(), Value());
-        return stored;  // gone since the row set was read; shows blank until the next refresh
+    if (!readRow(rowid, stored)) {
+        // Gone since the row set was read: blank until the view is read again.
+        return std::vector<Value>(def_.fields.size() + calcNames_.size());
     }
-    std::vector<Value> values = calcFor(id, std::move(stored));
+    std::vector<Value> values = calcFor(rowid, std::move(stored));
     if (rowCache_.size() >= kRowCacheLimit) rowCache_.clear();
-    rowCache_.emplace(id, values);
+    rowCache_.emplace(rowid, values);
     return values;
 }
 

@@ -215,6 +215,9 @@ public:
     int viewPosition() const;  // the current row's place, -1 when none
     std::vector<Value> viewRow(int row);  // stored fields, then calculated ones
     std::int64_t viewRowid(int row) const;  // 0 for the row being inserted
+    // The same by rowid, for models that keep rowids; 0 is the row being
+    // inserted. A row gone since it was listed reads as blanks.
+    std::vector<Value> rowValues(std::int64_t rowid);
     Value viewValue(int row, FieldHandle h);
     // Rows read by grids are kept in a small cache; rules whose calculated
     // fields depend on something outside the row call this when it changes.

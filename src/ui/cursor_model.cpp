@@ -13,7 +13,7 @@ CursorTableModel::CursorTableModel(Cursor& cursor, std::vector<ColumnSpec> colum
         handles_.push_back(cursor_.handle(c.field));
         defs_.push_back(cursor_.table().field(c.field));
     }
-    rows_ = cursor_.viewRowCount();
+    retell();
     subscription_ = cursor_.subscribe([this](Cursor&, const CursorNotice& n) { follow(n); });
 }
 
@@ -23,7 +23,14 @@ int CursorTableModel::columnOf(const std::string& field) const {
     return -1;
 }
 
-int CursorTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+void CursorTableModel::retell() {
+    told_.clear();
+    const int n = cursor_.viewRowCount();
+    told_.reserve(size_t(n));
+    for (int r = 0; r < n; ++r) told_.push_back(cursor_.viewRowid(r));
+}
+
+int CursorTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(told_.size()); }
 
 int CursorTableModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(columns_.size());
@@ -38,12 +45,14 @@ QString CursorTableModel::displayText(const FieldDef* field, const Value& value)
 }
 
 QVariant CursorTableModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rows_ || index.column() >= int(columns_.size())) return {};
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= int(columns_.size())) return {};
     const size_t c = size_t(index.column());
     switch (role) {
         case Qt::DisplayRole:
-        case Qt::EditRole:
-            return displayText(defs_[c], cursor_.viewValue(index.row(), handles_[c]));
+        case Qt::EditRole: {
+            const std::vector<Value> row = cursor_.rowValues(told_[size_t(index.row())]);
+            return size_t(handles_[c]) < row.size() ? displayText(defs_[c], row[size_t(handles_[c])]) : QString();
+        }
         case Qt::TextAlignmentRole: return QVariant::fromValue(columns_[c].alignment);
         default: return {};
     }
@@ -68,8 +77,8 @@ Qt::ItemFlags CursorTableModel::flags(const QModelIndex& index) const {
 }
 
 void CursorTableModel::makeCurrent(int row) {
-    if (row < 0 || row >= rows_ || row == cursor_.viewPosition()) return;
-    const std::int64_t wanted = cursor_.viewRowid(row);
+    if (row < 0 || row >= rowCount() || row == cursor_.viewPosition()) return;
+    const std::int64_t wanted = told_[size_t(row)];
     cursor_.checkBrowseMode();  // may store the row being typed, which moves rows about
     if (wanted != 0) cursor_.moveToRowid(wanted);
 }
@@ -95,23 +104,25 @@ void CursorTableModel::follow(const CursorNotice& n) {
     switch (n.event) {
         case CursorEvent::RowInserted:
             beginInsertRows({}, n.row, n.row);
-            ++rows_;
+            told_.insert(told_.begin() + n.row, cursor_.viewRowid(n.row));
             endInsertRows();
             break;
         case CursorEvent::RowRemoved:
             beginRemoveRows({}, n.row, n.row);
-            --rows_;
+            told_.erase(told_.begin() + n.row);
             endRemoveRows();
             break;
         case CursorEvent::RecordChanged:
-            if (n.row >= 0 && n.row < rows_ && !columns_.empty())
+            if (n.row < 0 || n.row >= rowCount()) break;
+            told_[size_t(n.row)] = cursor_.viewRowid(n.row);  // a typed row stored in place gets its rowid
+            if (!columns_.empty())
                 emit dataChanged(index(n.row, 0), index(n.row, int(columns_.size()) - 1));
             break;
         case CursorEvent::Opened:
         case CursorEvent::Closed:
         case CursorEvent::DataSetChanged:
             beginResetModel();
-            rows_ = cursor_.viewRowCount();
+            retell();
             endResetModel();
             break;
         case CursorEvent::Scrolled:

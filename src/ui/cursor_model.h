@@ -71,7 +71,11 @@ private:
     std::vector<ColumnSpec> columns_;
     std::vector<FieldHandle> handles_;
     std::vector<const FieldDef*> defs_;
-    int rows_ = 0;  // what the attached views were told, between notices
+    // The rows as the attached views were told of them (rowids; 0 is the row
+    // being inserted). The cursor changes first and tells after, so between
+    // a notice's begin and end the views must still read the old rows.
+    std::vector<std::int64_t> told_;
+    void retell();
     Subscription subscription_;
 };
 
