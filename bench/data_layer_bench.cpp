@@ -1,0 +1,226 @@
+// The data layer at realistic sizes, each cost measured against its own
+// baseline in the same run: the same work on a small view, or the same rows
+// through raw SQLite. What matters is the ratio; the program prints it with
+// the bound it must stay within.
+//
+//   zim_bench            sizes of 100 and 100000 rows
+//   zim_bench --tiny     sizes of 20 and 200, one pass (ctest: keeps it building and running)
+//   zim_bench --check    exit status 1 when a ratio is out of its bound
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "store/database.h"
+#include "support/fixture.h"
+
+namespace {
+
+using zim::Cursor;
+using zim::Date;
+using zim::Value;
+
+const std::string CNPJ = "11222333000181";
+const std::string CCM = "12345678";
+
+bool tiny = false;
+int smallRows() { return tiny ? 20 : 100; }
+int largeRows() { return tiny ? 200 : 100000; }
+
+// One declarant, month 03/2006 and services 01011 (invoices) and 02011
+// (tickets), with `rows` invoices or tickets written by plain SQL.
+struct World {
+    zim::test::ZimWorld w;
+    explicit World(int invoices, int tickets = 0) {
+        w.addDeclarant(CNPJ, CCM);
+        w.addMonth(CNPJ, CCM, "03/2006");
+        w.addDeclaredService(CNPJ, CCM, "03/2006", "N", "01011");
+        w.addDeclaredService(CNPJ, CCM, "03/2006", "N", "02011");
+        w.dtm->DBZIM.run(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+            "INSERT INTO nf_emitida (CD_CNPJ_CPF_DEC, CD_CCM_DEC, TP_NF, TP_SERIE_NF, NR_NF, DT_MES, TP_DF, NR_SERV, "
+            "IN_SIT_NF, DT_EMIS_NF, VL_NF, PC_ISS_NF, VL_ISS_TOM) "
+            "SELECT ?, ?, 'NFS', 'A', i, '2006-03-01', 'N', '01011', 'N', "
+            "printf('2006-03-%02d', 1 + i % 28), 100, 5, 0 FROM n",
+            {invoices, CNPJ, CCM});
+        w.dtm->DBZIM.run(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+            "INSERT INTO ingresso (CD_CNPJ_CPF_DEC, CD_CCM_DEC, NR_SEQ_ING, DT_MES, TP_DF, NR_SERV, TP_ING, DT_ING, "
+            "NR_INI_ING, NR_FIM_ING, QT_ING, PC_ISS_ING) "
+            "SELECT ?, ?, i, '2006-03-01', 'N', '02011', 'H', printf('2006-03-%02d', 1 + i % 28), i * 10, "
+            "i * 10 + 9, 10, 5 FROM n",
+            {tickets, CNPJ, CCM});
+        w.dtm->tblDeclaracao_Servico.open();
+        w.dtm->tblDado_Fiscal.open();
+    }
+    zim::Tdtm& d() { return *w.dtm; }
+    void service(const char* code) {
+        if (!d().tblDado_Fiscal.locate({"NR_SERV"}, {code})) throw std::runtime_error("service not found");
+    }
+};
+
+void fillInvoice(Cursor& nf, int number, unsigned day) {
+    nf.set("TP_NF", "NFS");
+    nf.set("TP_SERIE_NF", "B");
+    nf.set("NR_NF", number);
+    nf.set("IN_SIT_NF", "N");
+    nf.set("DT_EMIS_NF", Date(2006, 3, day));
+    nf.set("VL_NF", 100.0);
+    nf.set("PC_ISS_NF", 5.0);
+    nf.set("VL_ISS_TOM", 0.0);
+}
+
+void AppendInvoice(benchmark::State& state) {
+    World world(int(state.range(0)));
+    world.service("01011");
+    Cursor& nf = world.d().tblNF_emitida;
+    nf.open();
+    std::mt19937 rng(1);
+    int number = 0;
+    for (auto _ : state) {
+        nf.append();
+        fillInvoice(nf, ++number, 1 + rng() % 28);  // a day anywhere in the month: the row lands anywhere
+        nf.post();
+    }
+}
+
+void GridRowChange(benchmark::State& state) {
+    World world(int(state.range(0)));
+    world.service("01011");
+    Cursor& nf = world.d().tblNF_emitida;
+    nf.open();
+    std::mt19937 rng(2);
+    const int rows = nf.recordCount();
+    for (auto _ : state) {
+        nf.moveTo(int(rng() % unsigned(rows)));
+        nf.edit();
+        nf.set("VL_NF", double(100 + rng() % 900));
+        nf.post();
+    }
+}
+
+// Opening the invoice view of a service and reading its first screen.
+void OpenFirstScreen(benchmark::State& state) {
+    World world(int(state.range(0)));
+    world.service("01011");
+    Cursor& nf = world.d().tblNF_emitida;
+    for (auto _ : state) {
+        nf.close();
+        nf.open();
+        for (int r = 0; r < 30 && r < nf.viewRowCount(); ++r) benchmark::DoNotOptimize(nf.viewRow(r));
+    }
+}
+
+// The same rows in the same order, every field, straight from SQLite.
+void RawOrderedSelect(benchmark::State& state) {
+    World world(int(state.range(0)));
+    auto& db = world.d().DBZIM;
+    const std::string sql =
+        "SELECT * FROM nf_emitida WHERE CD_CNPJ_CPF_DEC COLLATE NOCASE = ? AND CD_CCM_DEC COLLATE NOCASE = ? AND "
+        "DT_MES COLLATE NOCASE = ? AND TP_DF COLLATE NOCASE = ? AND NR_SERV COLLATE NOCASE = ? ORDER BY "
+        "CD_CNPJ_CPF_DEC COLLATE NOCASE, CD_CCM_DEC COLLATE NOCASE, DT_MES COLLATE NOCASE, TP_DF COLLATE NOCASE, "
+        "NR_SERV COLLATE NOCASE, DT_EMIS_NF COLLATE NOCASE, TP_NF COLLATE NOCASE, TP_SERIE_NF COLLATE NOCASE, "
+        "NR_NF COLLATE NOCASE, rowid";
+    for (auto _ : state) {
+        zim::Statement st(db, sql);
+        int i = 1;
+        for (const char* v : {CNPJ.c_str(), CCM.c_str(), "2006-03-01", "N", "01011"}) st.bind(i++, Value(v));
+        while (st.step()) benchmark::DoNotOptimize(st.column(0));
+    }
+}
+
+void AppendTicket(benchmark::State& state) {
+    World world(0, int(state.range(0)));
+    world.service("02011");
+    Cursor& ing = world.d().tblIngressoChancelado;
+    ing.open();
+    std::mt19937 rng(3);
+    std::int64_t first = 10000000;
+    for (auto _ : state) {
+        ing.append();
+        ing.set("TP_ING", "H");
+        ing.set("DT_ING", Date(2006, 3, 1 + rng() % 28));
+        ing.set("NR_INI_ING", first);
+        ing.set("NR_FIM_ING", first + 9);
+        ing.set("QT_ING", 10);
+        ing.set("PC_ISS_ING", 5.0);
+        ing.post();
+        first += 10;
+    }
+}
+
+// --- ratios ---------------------------------------------------------------------------
+
+struct Ratio {
+    const char* what;
+    std::string measured, baseline;
+    double bound;
+};
+
+class Collector : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> perIteration;  // run name -> real time per iteration
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& r : runs) perIteration[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+std::string name(const char* bench, int rows) { return std::string(bench) + "/" + std::to_string(rows) + "/iterations:"; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool check = false;
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--tiny") == 0) tiny = true;
+        else if (std::strcmp(argv[i], "--check") == 0) check = true;
+        else args.push_back(argv[i]);
+    }
+    int n = int(args.size());
+    benchmark::Initialize(&n, args.data());
+
+    const int small = smallRows(), large = largeRows();
+    const int edits = tiny ? 1 : 2000, opens = tiny ? 1 : 20;
+    for (int rows : {small, large}) {
+        benchmark::RegisterBenchmark("AppendInvoice", AppendInvoice)->Arg(rows)->Iterations(edits)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("GridRowChange", GridRowChange)->Arg(rows)->Iterations(edits)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("AppendTicket", AppendTicket)->Arg(rows)->Iterations(edits)->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::RegisterBenchmark("OpenFirstScreen", OpenFirstScreen)->Arg(large)->Iterations(opens)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("RawOrderedSelect", RawOrderedSelect)->Arg(large)->Iterations(opens)->Unit(benchmark::kMillisecond);
+
+    Collector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    benchmark::Shutdown();
+
+    auto at = [&](const char* b, int rows, int iterations) {
+        return name(b, rows) + std::to_string(iterations);
+    };
+    const std::vector<Ratio> ratios = {
+        {"append an invoice, 100k vs 100 in the service", at("AppendInvoice", large, edits), at("AppendInvoice", small, edits), 1.5},
+        {"grid row change (edit, post, move), 100k vs 100", at("GridRowChange", large, edits), at("GridRowChange", small, edits), 1.5},
+        {"open a 100k view and read its first screen vs raw ordered select", at("OpenFirstScreen", large, opens), at("RawOrderedSelect", large, opens), 2.0},
+        {"append a ticket, 100k vs 100", at("AppendTicket", large, edits), at("AppendTicket", small, edits), 1.5},
+    };
+    bool ok = true;
+    std::cout << "\nratio  bound  what\n";
+    for (const auto& r : ratios) {
+        auto m = collector.perIteration.find(r.measured), b = collector.perIteration.find(r.baseline);
+        if (m == collector.perIteration.end() || b == collector.perIteration.end()) {
+            std::cout << "  -     -     " << r.what << " (not run)\n";
+            continue;
+        }
+        const double ratio = m->second / b->second;
+        const bool within = ratio <= r.bound;
+        ok = ok && within;
+        std::printf("%5.2f  %4.1f   %s%s\n", ratio, r.bound, r.what, within ? "" : "  <-- out of bound");
+    }
+    return check && !ok ? 1 : 0;
+}
