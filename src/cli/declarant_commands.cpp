@@ -38,6 +38,11 @@ struct Opcoes {
                 o.palavras.push_back(a);
             }
         }
+        // The answers of the choices a routine may ask for.
+        prompter.choice = o.valor("escolha");
+        prompter.folder = o.valor("pasta");
+        prompter.user = o.valor("usuario");
+        prompter.password = o.valor("senha");
         return o;
     }
     std::optional<std::string> valor(const std::string& nome) const {
