@@ -95,17 +95,18 @@ void avisaMicroempresa(Prompter& prompter, double reducao) {
 void informaSimples(Prompter& prompter) { prompter.information(kInformacaoSimples, "Optante pelo simples"); }
 
 // The percentage a month opens with under a regime, after the rules of the
-// regime buttons and the reduction combo; their messages are shown here.
-double reducaoDeAbertura(Prompter& prompter, const std::string& tpDec, const EscolhaRegime& escolha) {
+// regime buttons and the reduction combo.
+double reducaoDeAbertura(const std::string& tpDec, const EscolhaRegime& escolha) {
     if (escolha.regime == "N") return 0.0;  // every month opens under "N", whatever the qualification
     confereRegimePermitido(tpDec, escolha.regime);
-    if (escolha.regime == "F") {
-        informaSimples(prompter);
-        return 0.0;
-    }
-    const double reducao = percentualDigitado(escolha.reducao);
-    avisaMicroempresa(prompter, reducao);
-    return reducao;
+    return escolha.regime == "M" ? percentualDigitado(escolha.reducao) : 0.0;
+}
+
+// The messages of the regime buttons and the reduction combo, once the month
+// is stored: none for a month refused, none while its transaction is open.
+void informaRegimeDeAbertura(Prompter& prompter, const std::string& regime, double reducao) {
+    if (regime == "F") informaSimples(prompter);
+    if (regime == "M") avisaMicroempresa(prompter, reducao);
 }
 
 Cursor& mesCorrente(Tdtm& dtm) {
@@ -133,7 +134,7 @@ ResultadoNovoMes DeclaraNovoMes(Tdtm& dtm, Prompter& prompter, const std::string
                          " já declarado, para selecioná-lo \rutilize o campo de meses de incidência já declarados");
         return ResultadoNovoMes::JaDeclarado;
     }
-    const double reducao = reducaoDeAbertura(prompter, declarante.asString("TP_DEC"), regime);
+    const double reducao = reducaoDeAbertura(declarante.asString("TP_DEC"), regime);
     fechaDocumentos(dtm);
     Cursor& ds = dtm.tblDeclaracao_Servico;
     ds.open();
@@ -158,6 +159,7 @@ ResultadoNovoMes DeclaraNovoMes(Tdtm& dtm, Prompter& prompter, const std::string
     }
     ds.refresh();
     ds.locate({"CD_CNPJ_CPF_DEC", "CD_CCM_DEC", "DT_MES"}, {cnpj, ccm, *mes});
+    informaRegimeDeAbertura(prompter, regime.regime, reducao);
     return ResultadoNovoMes::Criado;
 }
 
@@ -188,9 +190,9 @@ bool DefineReducao(Tdtm& dtm, Prompter& prompter, const std::string& texto) {
     Cursor& ds = mesCorrente(dtm);
     const double reducao = percentualDigitado(texto);
     if (!ds.inEdit() && ds.asDouble("PC_RED_ISS") == reducao) return false;
-    avisaMicroempresa(prompter, reducao);
     if (!ds.inEdit()) ds.edit();
-    ds.set("PC_RED_ISS", reducao);
+    ds.set("PC_RED_ISS", reducao);  // refused out of 0 to 100 before any warning
+    avisaMicroempresa(prompter, reducao);
     ds.post();
     return true;
 }

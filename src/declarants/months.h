@@ -30,8 +30,9 @@ struct EscolhaRegime {
 // day ("N" for kinds M and S, "I" for B) and the row of documents of services
 // taken ("D", "0"). The month opens under `regime` (the dialog opens it under
 // "N"); a regime other than "N" passes the rules of EscolheRegime and
-// DefineReducao, and their refusals raise erro before anything is written.
-// The month, its regime and its services are written in one transaction.
+// DefineReducao, whose refusals raise and write nothing, and whose messages
+// are shown once the month is stored. The month, its regime and its services
+// are written in one transaction.
 ResultadoNovoMes DeclaraNovoMes(Tdtm& dtm, Prompter& prompter, const std::string& digitos,
                                 const EscolhaRegime& regime = {});
 
@@ -49,8 +50,8 @@ bool EscolheRegime(Tdtm& dtm, Prompter& prompter, const std::string& tpDec, cons
 
 // The reduction combo, as the user leaves it: `texto` is the percentage as
 // typed. A blank or non-numeric percentage raises erro; one out of 0 to 100 is
-// refused by the store. A percentage above 0 warns of the micro-enterprise
-// conditions. Stores the month and returns true, or returns false when the
+// refused by the store (RangeError). An accepted percentage above 0 warns of
+// the micro-enterprise conditions. Stores the month and returns true, or returns false when the
 // stored percentage is already that one. On a refusal the month stays in edit
 // with the regime the user chose.
 bool DefineReducao(Tdtm& dtm, Prompter& prompter, const std::string& texto);

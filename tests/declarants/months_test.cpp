@@ -156,7 +156,8 @@ TEST_F(MesFixture, ReductionIsRequiredWithinItsRangeAndWarnsOfTheMicroEnterprise
     ASSERT_EQ(DeclaraNovoMes(*w.dtm, w.prompter, "062006"), ResultadoNovoMes::Criado);
     Cursor& ds = w.dtm->tblDeclaracao_Servico;
     ASSERT_TRUE(EscolheRegime(*w.dtm, w.prompter, "1", "M"));
-    // Refusals keep the month in edit under "M", nothing stored.
+    w.prompter.clear();
+    // Refusals keep the month in edit under "M", nothing stored, nothing said.
     for (const std::string texto : {"", "  ", "abc"}) {
         SCOPED_TRACE(texto);
         try {
@@ -171,8 +172,8 @@ TEST_F(MesFixture, ReductionIsRequiredWithinItsRangeAndWarnsOfTheMicroEnterprise
     EXPECT_TRUE(ds.inEdit());
     EXPECT_EQ(ds.asString("TP_REG_DS"), "M");
     EXPECT_EQ(regimeGravado(w), "N/0.0");
+    EXPECT_TRUE(w.prompter.entries().empty());
 
-    w.prompter.clear();
     EXPECT_TRUE(DefineReducao(*w.dtm, w.prompter, "40"));
     EXPECT_EQ(regimeGravado(w), "M/40.0");
     ASSERT_EQ(w.prompter.entries().size(), 1u);
@@ -210,6 +211,7 @@ TEST_F(MesFixture, AMonthOpensUnderItsRegimeOrNotAtAll) {
             } catch (const std::exception& e) {
                 EXPECT_EQ(std::string(e.what()).rfind(c.mensagem, 0), 0u) << e.what();
             }
+            EXPECT_TRUE(w.prompter.entries().empty());
             EXPECT_EQ(w.count("declaracao_servico"), meses);
             EXPECT_EQ(w.count("dado_fiscal"), servicos);
             continue;

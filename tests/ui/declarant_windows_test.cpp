@@ -277,8 +277,10 @@ private slots:
             {"", "Percentual de redução deve ser preenchido!"},
             {"120", "O valor 120 não é válido para o campo PC_RED_ISS. O intervalo permitido é de 0 a 100."}};
         for (auto [texto, mensagem] : recusas) {
+            const size_t antes = s.prompter().entries().size();
             f.cboPC_RED_ISS->setEditText(texto);
             emit f.cboPC_RED_ISS->lineEdit()->editingFinished();
+            QCOMPARE(s.prompter().entries().size(), antes + 1);  // the refusal alone, no warning
             QCOMPARE(s.prompter().entries().back().kind, std::string("error"));
             QCOMPARE(s.prompter().last(), std::string(mensagem));
             QVERIFY(f.opcoesTP_REG_DS["M"]->isChecked());
