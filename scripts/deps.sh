@@ -14,9 +14,17 @@ PACKAGES=(
   locales
 )
 
+# The status is read whole into a variable and compared: a pipe into
+# `grep -q` may be cut short (SIGPIPE), which pipefail reports as a failure.
+installed() {
+  local status
+  status=$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null) || return 1
+  [[ $status == "install ok installed" ]]
+}
+
 missing=()
 for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+  if ! installed "$p"; then
     missing+=("$p")
   fi
 done

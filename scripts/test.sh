@@ -6,4 +6,6 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh"
 cd "$root/build"
 export QT_QPA_PLATFORM=offscreen
-ctest --output-on-failure -j"$(nproc)" "$@"
+# A window test left waiting on a modal dialog fails after five minutes
+# instead of holding the run.
+ctest --output-on-failure --timeout 300 -j"$(nproc)" "$@"

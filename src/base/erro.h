@@ -45,6 +45,11 @@ public:
     using StoreError::StoreError;
 };
 
+// The text the user reads for the exception being handled (call it inside a
+// catch block): a refusal's own message; the store's messages of field limits;
+// the other store failures and anything else under a Portuguese heading.
+std::string textOfCurrentException();
+
 }  // namespace zim
 
 namespace zim {

@@ -2,7 +2,9 @@
 // The user, as every rule and routine speaks to it. The desktop answers with
 // dialogs, tests with a script, zim-cli from its options.
 #include <deque>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zim {
@@ -17,6 +19,16 @@ public:
     virtual void message(const std::string& text) = 0;
     // A Yes/No question: true for Yes.
     virtual bool question(const std::string& text, const std::string& caption = {}) = 0;
+
+    // The choices a routine asks for; each gives nullopt when the user cancels.
+    // One item of a list: its index in `items`.
+    virtual std::optional<int> chooseItem(const std::string& text, const std::vector<std::string>& items,
+                                          const std::string& caption = {}) = 0;
+    // A folder: its path. `start` is the folder the choice begins in.
+    virtual std::optional<std::string> chooseFolder(const std::string& caption, const std::string& start = {}) = 0;
+    // A user name and its password (first and second), such as a proxy's.
+    using Credentials = std::pair<std::string, std::string>;
+    virtual std::optional<Credentials> askCredentials(const std::string& caption) = 0;
 };
 
 // Records every message in order and answers questions from a script; used by
@@ -24,7 +36,9 @@ public:
 class RecordingPrompter : public Prompter {
 public:
     struct Entry {
-        std::string kind;  // "warning", "error", "information", "message", "question"
+        // "warning", "error", "information", "message", "question", "item",
+        // "folder", "credentials"
+        std::string kind;
         std::string text;
         std::string caption;
         friend bool operator==(const Entry&, const Entry&) = default;
@@ -38,10 +52,22 @@ public:
     void message(const std::string& text) override { add("message", text, {}); }
     bool question(const std::string& text, const std::string& caption = {}) override;
 
+    std::optional<int> chooseItem(const std::string& text, const std::vector<std::string>& items,
+                                  const std::string& caption = {}) override;
+    std::optional<std::string> chooseFolder(const std::string& caption, const std::string& start = {}) override;
+    std::optional<Credentials> askCredentials(const std::string& caption) override;
+
     // Answers for the next questions, in order. With none left, a question is
     // answered with `defaultAnswer`.
     void answer(bool yes) { answers_.push_back(yes); }
     bool defaultAnswer = false;
+    // The list the last "item" choice offered.
+    std::vector<std::string> lastItems;
+    // Answers for the next choices of each kind, in order; nullopt is a
+    // cancel. With none left, a choice is cancelled.
+    void answerItem(std::optional<int> index) { items_.push_back(index); }
+    void answerFolder(std::optional<std::string> path) { folders_.push_back(std::move(path)); }
+    void answerCredentials(std::optional<Credentials> credentials) { credentials_.push_back(std::move(credentials)); }
 
     const std::vector<Entry>& entries() const { return entries_; }
     std::vector<std::string> texts() const;
@@ -54,6 +80,9 @@ private:
     }
     std::vector<Entry> entries_;
     std::deque<bool> answers_;
+    std::deque<std::optional<int>> items_;
+    std::deque<std::optional<std::string>> folders_;
+    std::deque<std::optional<Credentials>> credentials_;
 };
 
 }  // namespace zim

@@ -38,6 +38,11 @@ struct Opcoes {
                 o.palavras.push_back(a);
             }
         }
+        // The answers of the choices a routine may ask for.
+        prompter.choice = o.valor("escolha");
+        prompter.folder = o.valor("pasta");
+        prompter.user = o.valor("usuario");
+        prompter.password = o.valor("senha");
         return o;
     }
     std::optional<std::string> valor(const std::string& nome) const {
@@ -157,23 +162,13 @@ Date mesInformado(const Opcoes& o) {
 
 int abreMes(Sistema& s, CliPrompter& prompter, const Opcoes& o) {
     Tdtm& dtm = *s.dtm;
-    DeclaranteAberto d = abreDeclarante(dtm, o);
+    abreDeclarante(dtm, o);
     std::string texto = o.exige("mes");
     std::string digitos = soDigitos(texto);
-    // Checked before the month is written, so a refused regime writes nothing.
-    std::optional<std::string> regime = o.valor("regime");
-    std::optional<double> reducao;
-    if (auto r = o.valor("reducao")) {
-        reducao = parseDecimal(*r);
-        if (!reducao || *reducao < 0 || *reducao > 100) throw erro("Percentual de redução inválido: " + *r);
-    }
-    if (regime) {
-        if (*regime != "N" && !RegimesPermitidos(d.tpDec).count(*regime))
-            throw erro("Regime " + *regime + " não permitido para a qualificação " + d.tpDec);
-        if (*regime == "M" && !reducao) throw erro("Percentual de redução deve ser preenchido!");
-    }
-    if (DeclaraNovoMes(dtm, prompter, digitos) != ResultadoNovoMes::Criado) return 1;
-    if (regime && *regime != "N") DefineRegime(dtm, d.tpDec, *regime, reducao);
+    EscolhaRegime regime;
+    if (auto r = o.valor("regime")) regime.regime = *r;
+    if (auto r = o.valor("reducao")) regime.reducao = *r;
+    if (DeclaraNovoMes(dtm, prompter, digitos, regime) != ResultadoNovoMes::Criado) return 1;
     std::cout << "Mês " << texto << " aberto:";
     Cursor& df = dtm.tblDado_Fiscal;
     for (df.first(); !df.eof(); df.next()) std::cout << " " << df.asString("TP_DF") << "/" << df.asString("NR_SERV");

@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
         }
         std::cerr << "zim-cli: comando desconhecido: " << args[0] << "\n";
         return usage();
-    } catch (const std::exception& e) {
-        prompter.error(e.what());
+    } catch (...) {
+        prompter.error(zim::textOfCurrentException());
         return 1;
     }
 }

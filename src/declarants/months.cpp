@@ -62,9 +62,63 @@ bool temLinhas(Database& db, const std::string& sql, const std::vector<Value>& p
     return !db.scalar(sql, params).isNull();
 }
 
+// --- the month's regime ---
+
+constexpr const char* kInformacaoSimples =
+    "Quando o serviço for prestado com retenção de ISS, o campo \"Observação\" na aba \"Notas Fiscais Emitidas\" "
+    "deverá ser preenchido com o valor do ISS retido.";
+
+constexpr const char* kAvisoMicroempresa =
+    "O declarante deverá observar os prazos e as condições (inclusive os serviços impeditivos) para ter direito ao "
+    "enquadramento no regime de Microempresa.\r\rOs responsáveis tributários ficam desobrigados do pagamento e da "
+    "retenção do Imposto quanto o prestador do serviço for microempresa, assim definida pela legislação municipal "
+    "vigente, durante o período em que gozar do direito à redução do valor ISS.\r\rO pagamento do Imposto deve ser "
+    "feito pelo prestador do serviço.";
+
+void confereRegimePermitido(const std::string& tpDec, const std::string& regime) {
+    if (!RegimesPermitidos(tpDec).count(regime)) throw erro("Regime não permitido para a qualificação do declarante.");
+}
+
+// The percentage as typed in the reduction combo. Its range is the store's
+// own limit of PC_RED_ISS, refused as the value is set.
+double percentualDigitado(const std::string& texto) {
+    if (texto.find_first_not_of(" \t") == std::string::npos) throw erro("Percentual de redução deve ser preenchido!");
+    const auto pc = parseDecimal(texto);
+    if (!pc) throw erro("Percentual de redução inválido: " + texto);
+    return *pc;
+}
+
+void avisaMicroempresa(Prompter& prompter, double reducao) {
+    if (reducao > 0) prompter.warning(kAvisoMicroempresa);
+}
+
+void informaSimples(Prompter& prompter) { prompter.information(kInformacaoSimples, "Optante pelo simples"); }
+
+// The percentage a month opens with under a regime, after the rules of the
+// regime buttons and the reduction combo.
+double reducaoDeAbertura(const std::string& tpDec, const EscolhaRegime& escolha) {
+    if (escolha.regime == "N") return 0.0;  // every month opens under "N", whatever the qualification
+    confereRegimePermitido(tpDec, escolha.regime);
+    return escolha.regime == "M" ? percentualDigitado(escolha.reducao) : 0.0;
+}
+
+// The messages of the regime buttons and the reduction combo, once the month
+// is stored: none for a month refused, none while its transaction is open.
+void informaRegimeDeAbertura(Prompter& prompter, const std::string& regime, double reducao) {
+    if (regime == "F") informaSimples(prompter);
+    if (regime == "M") avisaMicroempresa(prompter, reducao);
+}
+
+Cursor& mesCorrente(Tdtm& dtm) {
+    Cursor& ds = dtm.tblDeclaracao_Servico;
+    if (!ds.active() || ds.isEmpty()) throw erro("Nenhum mês de incidência selecionado.");
+    return ds;
+}
+
 }  // namespace
 
-ResultadoNovoMes DeclaraNovoMes(Tdtm& dtm, Prompter& prompter, const std::string& digitos) {
+ResultadoNovoMes DeclaraNovoMes(Tdtm& dtm, Prompter& prompter, const std::string& digitos,
+                                const EscolhaRegime& regime) {
     std::string mesAno = digitos.size() == 6 ? digitos.substr(0, 2) + "/" + digitos.substr(2) : digitos;
     auto mes = Date::fromDisplay("01/" + mesAno);
     if (digitos.size() != 6 || !mes) {
@@ -80,6 +134,7 @@ ResultadoNovoMes DeclaraNovoMes(Tdtm& dtm, Prompter& prompter, const std::string
                          " já declarado, para selecioná-lo \rutilize o campo de meses de incidência já declarados");
         return ResultadoNovoMes::JaDeclarado;
     }
+    const double reducao = reducaoDeAbertura(declarante.asString("TP_DEC"), regime);
     fechaDocumentos(dtm);
     Cursor& ds = dtm.tblDeclaracao_Servico;
     ds.open();
@@ -89,8 +144,8 @@ ResultadoNovoMes DeclaraNovoMes(Tdtm& dtm, Prompter& prompter, const std::string
         ds.set("CD_CNPJ_CPF_DEC", cnpj);
         ds.set("CD_CCM_DEC", ccm);
         ds.set("DT_MES", *mes);
-        ds.set("TP_REG_DS", "N");
-        ds.set("PC_RED_ISS", 0.0);
+        ds.set("TP_REG_DS", regime.regime);
+        ds.set("PC_RED_ISS", reducao);
         ds.post();
         criaServicosDoMes(dtm, cnpj, ccm, *mes);
         tx.commit();
@@ -104,6 +159,7 @@ ResultadoNovoMes DeclaraNovoMes(Tdtm& dtm, Prompter& prompter, const std::string
     }
     ds.refresh();
     ds.locate({"CD_CNPJ_CPF_DEC", "CD_CCM_DEC", "DT_MES"}, {cnpj, ccm, *mes});
+    informaRegimeDeAbertura(prompter, regime.regime, reducao);
     return ResultadoNovoMes::Criado;
 }
 
@@ -113,21 +169,32 @@ std::set<std::string> RegimesPermitidos(const std::string& tpDec) {
     return {};
 }
 
-void DefineRegime(Tdtm& dtm, const std::string& tpDec, const std::string& regime, std::optional<double> reducao) {
-    Cursor& ds = dtm.tblDeclaracao_Servico;
-    if (!ds.active() || ds.isEmpty()) throw erro("Nenhum mês de incidência selecionado.");
-    if (regime == ds.asString("TP_REG_DS") && regime != "M") return;
-    if (!RegimesPermitidos(tpDec).count(regime)) throw erro("Regime não permitido para a qualificação do declarante.");
-    if (regime == "M" && !reducao) throw erro("Percentual de redução deve ser preenchido!");
-    ds.edit();
+bool EscolheRegime(Tdtm& dtm, Prompter& prompter, const std::string& tpDec, const std::string& regime) {
+    Cursor& ds = mesCorrente(dtm);
+    confereRegimePermitido(tpDec, regime);
+    if (!ds.inEdit()) ds.edit();
+    ds.set("TP_REG_DS", regime);
+    ds.set("PC_RED_ISS", 0.0);
+    if (regime == "F") informaSimples(prompter);
+    if (regime == "M") return true;
     try {
-        ds.set("TP_REG_DS", regime);
-        ds.set("PC_RED_ISS", regime == "M" ? *reducao : 0.0);
         ds.post();
     } catch (...) {
         ds.cancel();
         throw;
     }
+    return false;
+}
+
+bool DefineReducao(Tdtm& dtm, Prompter& prompter, const std::string& texto) {
+    Cursor& ds = mesCorrente(dtm);
+    const double reducao = percentualDigitado(texto);
+    if (!ds.inEdit() && ds.asDouble("PC_RED_ISS") == reducao) return false;
+    if (!ds.inEdit()) ds.edit();
+    ds.set("PC_RED_ISS", reducao);  // refused out of 0 to 100 before any warning
+    avisaMicroempresa(prompter, reducao);
+    ds.post();
+    return true;
 }
 
 std::vector<ServicoOferecido> ServicosOferecidos(Tdtm& dtm, const std::string& modo, const std::string& prefixo) {

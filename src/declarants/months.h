@@ -15,24 +15,46 @@ class Prompter;
 
 enum class ResultadoNovoMes { Criado, DataInvalida, JaDeclarado };
 
+// A month's regime as its controls give it: the regime code ("N", "F", "M")
+// and, for "M", the reduction percentage as typed.
+struct EscolhaRegime {
+    std::string regime = "N";
+    std::string reducao;
+};
+
 // Opens a month for the declarant current in tblDeclarante, as the dialog
 // "Nova Incidência" confirms it. `digitos` is the edit's content without the
-// slash, "mmaaaa". Refusals are shown through the prompter and write nothing.
-// On success the month row is current in tblDeclaracao_Servico, with one
-// declared service per registered code valid on the month's first day
-// ("N" for kinds M and S, "I" for B) and the row of documents of services
-// taken ("D", "0"). The month and its services are written in one transaction.
-ResultadoNovoMes DeclaraNovoMes(Tdtm& dtm, Prompter& prompter, const std::string& digitos);
+// slash, "mmaaaa". Refusals of the month are shown through the prompter and
+// write nothing. On success the month row is current in tblDeclaracao_Servico,
+// with one declared service per registered code valid on the month's first
+// day ("N" for kinds M and S, "I" for B) and the row of documents of services
+// taken ("D", "0"). The month opens under `regime` (the dialog opens it under
+// "N"); a regime other than "N" passes the rules of EscolheRegime and
+// DefineReducao, whose refusals raise and write nothing, and whose messages
+// are shown once the month is stored. The month, its regime and its services
+// are written in one transaction.
+ResultadoNovoMes DeclaraNovoMes(Tdtm& dtm, Prompter& prompter, const std::string& digitos,
+                                const EscolhaRegime& regime = {});
 
 // The regimes a qualification may choose ("N", "F", "M"); the first listed is
 // the default. Qualifications 4 and 5 cannot change the regime.
 std::set<std::string> RegimesPermitidos(const std::string& tpDec);
 
-// Sets the regime of the month current in tblDeclaracao_Servico, as the regime
-// buttons and the reduction combo do, and stores it. Refusals (a regime the
-// qualification cannot choose, regime "M" without a percentage, a percentage
-// out of range) raise erro and leave the month as it was.
-void DefineRegime(Tdtm& dtm, const std::string& tpDec, const std::string& regime, std::optional<double> reducao);
+// The regime buttons: sets the regime of the month current in
+// tblDeclaracao_Servico for a declarant of qualification `tpDec`, with the
+// percentage back to 0. "F" tells the user how to declare retained ISS. "N"
+// and "F" are stored at once; "M" leaves the month in edit and returns true:
+// its percentage is awaited (DefineReducao). A regime the qualification cannot
+// choose raises erro; a failed store leaves the month as it was.
+bool EscolheRegime(Tdtm& dtm, Prompter& prompter, const std::string& tpDec, const std::string& regime);
+
+// The reduction combo, as the user leaves it: `texto` is the percentage as
+// typed. A blank or non-numeric percentage raises erro; one out of 0 to 100 is
+// refused by the store (RangeError). An accepted percentage above 0 warns of
+// the micro-enterprise conditions. Stores the month and returns true, or returns false when the
+// stored percentage is already that one. On a refusal the month stays in edit
+// with the regime the user chose.
+bool DefineReducao(Tdtm& dtm, Prompter& prompter, const std::string& texto);
 
 // A service code offered by the "Selecione código" dialog.
 struct ServicoOferecido {

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "base/globals.h"
+#include "ui/guard.h"
 
 namespace zim {
 
@@ -65,7 +66,7 @@ TfrmSobre::TfrmSobre(QWidget* parent) : QDialog(parent) {
     btnOK_ = new QPushButton("OK", this);
     btnOK_->setObjectName("btnOK");
     btnOK_->setDefault(true);
-    connect(btnOK_, &QPushButton::clicked, this, &QDialog::accept);
+    connectGuarded(btnOK_, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* texts = new QVBoxLayout;
     for (QWidget* w : {static_cast<QWidget*>(title), static_cast<QWidget*>(version), static_cast<QWidget*>(city),

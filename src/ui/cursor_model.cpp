@@ -4,6 +4,7 @@
 #include <QHeaderView>
 
 #include "base/format.h"
+#include "ui/guard.h"
 
 namespace zim {
 
@@ -98,6 +99,7 @@ bool CursorTableModel::setData(const QModelIndex& index, const QVariant& value, 
 
 void CursorTableModel::refuse(std::exception_ptr e) {
     if (onRefusal) onRefusal(e);
+    else guarded([&] { std::rethrow_exception(e); });
 }
 
 void CursorTableModel::follow(const CursorNotice& n) {

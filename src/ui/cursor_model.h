@@ -52,8 +52,8 @@ public:
 
     // Makes `row` the cursor's current row (storing a pending edit first).
     void makeCurrent(int row);
-    // Where a rule's refusal or a store error raised by editing goes; the
-    // program hands it to its error guard.
+    // Where a rule's refusal or a store error raised by editing goes; when
+    // unset, to the program's exception boundary (the error box).
     std::function<void(std::exception_ptr)> onRefusal;
 
     // The text a value shows in a cell: dates dd/mm/yyyy, amounts "1.234,56".

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "base/globals.h"
+#include "ui/guard.h"
 
 namespace zim {
 
@@ -25,7 +26,7 @@ public:
         browser_->setObjectName("browserAjuda");
         browser_->setOpenLinks(true);
         auto* close = new QPushButton(QString::fromUtf8("Fechar"), this);
-        connect(close, &QPushButton::clicked, this, &QDialog::close);
+        connectGuarded(close, &QPushButton::clicked, this, &QDialog::close);
         auto* layout = new QVBoxLayout(this);
         layout->addWidget(browser_);
         layout->addWidget(close, 0, Qt::AlignRight);

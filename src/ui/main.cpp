@@ -7,17 +7,27 @@
 #include "app/single_instance.h"
 #include "app/startup.h"
 #include "ui/about_dialog.h"
+#include "ui/guard.h"
 #include "ui/qt_prompter.h"
 #include "ui/main_window.h"
 #include "ui/windows.h"
 
-int main(int argc, char** argv) {
-    // A second copy ends at once and silently; the lock goes with the process.
-    zim::SingleInstanceLock lock("Sistema_ZIM");
-    if (!lock.tryAcquire()) return 0;
+namespace {
 
-    QApplication app(argc, argv);
-    Q_INIT_RESOURCE(help);
+// Every event is delivered inside the boundary: should a handler somewhere
+// still let an exception out, the user reads it and the program goes on.
+class Aplicacao : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        bool handled = false;
+        zim::guarded([&] { handled = QApplication::notify(receiver, event); });
+        return handled;
+    }
+};
+
+int executa(Aplicacao& app, zim::QtPrompter& prompter) {
     zim::DiretorioSistema();
 
     zim::TfrmSobre splash;
@@ -25,19 +35,16 @@ int main(int argc, char** argv) {
     splash.mostraComoAbertura();
     QApplication::setApplicationName(QString::fromUtf8(zim::TituloAplicacao));
 
-    zim::QtPrompter prompter;
     zim::Sistema sistema(prompter);
     zim::TfrmPrincipal principal(sistema);
     if (!principal.criado()) {
         QApplication::restoreOverrideCursor();
         return 1;
     }
-    try {
-        zim::CriaModulosDados(sistema);
-    } catch (const zim::erro& e) {
+    const bool modulosCriados = zim::guarded(prompter, [&] { zim::CriaModulosDados(sistema); });
+    if (!modulosCriados) {
         QApplication::restoreOverrideCursor();
         splash.close();
-        prompter.error(e.what());
         return 1;
     }
     zim::Janelas janelas;
@@ -45,4 +52,21 @@ int main(int argc, char** argv) {
     splash.close();
     principal.show();
     return app.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A second copy ends at once and silently; the lock goes with the process.
+    zim::SingleInstanceLock lock("Sistema_ZIM");
+    if (!lock.tryAcquire()) return 0;
+
+    Aplicacao app(argc, argv);
+    Q_INIT_RESOURCE(help);  // outside any namespace, as Qt requires
+    zim::QtPrompter prompter;
+    // Whatever start-up or the data modules throw (a refusal, a store error,
+    // anything else) ends the program with its message and a failure status.
+    int status = 1;
+    if (!zim::guarded(prompter, [&] { status = executa(app, prompter); })) return 1;
+    return status;
 }

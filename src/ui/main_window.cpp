@@ -37,6 +37,7 @@
 #include "ui/notice_windows.h"
 #include "ui/ui_helpers.h"
 #include "ui/windows.h"
+#include "ui/guard.h"
 
 namespace zim {
 
@@ -95,10 +96,15 @@ TfrmPrincipal::TfrmPrincipal(Sistema& sistema, QWidget* parent) : QMainWindow(pa
     // Fixed size, centred on the desktop: the client area below the menu bar is 800 x 539.
     setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
     sistema_.session.onShowTab = [this](const std::string& tab, const std::string& sub) { mostraAba(tab, sub); };
+    // What any window's slot fails with reaches the user through this session.
+    installGuardSession(&sistema_.session);
     FormCreate();
 }
 
-TfrmPrincipal::~TfrmPrincipal() { sistema_.session.onShowTab = nullptr; }
+TfrmPrincipal::~TfrmPrincipal() {
+    sistema_.session.onShowTab = nullptr;
+    installGuardSession(nullptr);
+}
 
 void TfrmPrincipal::FormCreate() {
     Prompter& prompter = sistema_.session.prompter();
@@ -107,12 +113,7 @@ void TfrmPrincipal::FormCreate() {
         prompter.information(InstrucoesConfiguracaoRegional(), "Configurações regionais");
         return;
     }
-    try {
-        configuracao_ = std::make_unique<IniFile>(ArquivoConfiguracao());
-    } catch (const erro& e) {
-        prompter.error(e.what());
-        return;
-    }
+    if (!guarded(prompter, [this] { configuracao_ = std::make_unique<IniFile>(ArquivoConfiguracao()); })) return;
     sistema_.session.ExibeMensagem1 = LerExibeMensagem1(*configuracao_);
     acao("mnuReexibir")->setEnabled(sistema_.session.ExibeMensagem1 == "N");
     QApplication::restoreOverrideCursor();
@@ -148,10 +149,17 @@ bool TfrmPrincipal::FormShow() {
 
 void TfrmPrincipal::showEvent(QShowEvent* e) {
     QMainWindow::showEvent(e);
-    if (!exibido_ && sistema_.dtm) FormShow();
+    guarded([this] {
+        if (!exibido_ && sistema_.dtm) FormShow();
+    });
 }
 
 void TfrmPrincipal::closeEvent(QCloseEvent* e) {
+    // A failure while closing keeps the program open, so nothing pending is lost.
+    if (!guarded([this, e] { fecha(e); })) e->ignore();
+}
+
+void TfrmPrincipal::fecha(QCloseEvent* e) {
     if (fecharSemPerguntar_) {
         e->accept();
         return;
@@ -171,12 +179,10 @@ void TfrmPrincipal::closeEvent(QCloseEvent* e) {
 
 void TfrmPrincipal::FormDestroy() {
     if (!configuracao_) return;
-    try {
+    guarded(sistema_.session.prompter(), [this] {
         GravarExibeMensagem1(*configuracao_, sistema_.session.ExibeMensagem1);
         configuracao_->save();
-    } catch (const erro& e) {
-        sistema_.session.prompter().error(e.what());
-    }
+    });
 }
 
 void TfrmPrincipal::setJanelas(Janelas* janelas) {
@@ -220,7 +226,7 @@ void TfrmPrincipal::montaConteudoAbas() {
         janelas_->frmTipos_Docto_Fiscal->exec();
         statusBar()->clearMessage();  // closing the model list clears the status line
     };
-    connect(acao("mnuNovoDeclarante"), &QAction::triggered, this, [this] { cadastro->mnuNovoDeclaranteClick(); });
+    connectGuarded(acao("mnuNovoDeclarante"), &QAction::triggered, this, [this] { cadastro->mnuNovoDeclaranteClick(); });
 }
 
 void TfrmPrincipal::mnuDeclaranteClick() {
@@ -313,7 +319,7 @@ void TfrmPrincipal::criaAbas(QStackedWidget* area) {
     faixa->setContentsMargins(6, 0, 6, 2);
     faixa->addWidget(edtDeclarante);
 
-    connect(ctrTabDeclaracao, &QTabWidget::currentChanged, this, &TfrmPrincipal::ctrTabDeclaracaoChange);
+    connectGuarded(ctrTabDeclaracao, &QTabWidget::currentChanged, this, &TfrmPrincipal::ctrTabDeclaracaoChange);
     area->addWidget(ctrTabDeclaracao);
 }
 
@@ -399,37 +405,37 @@ void TfrmPrincipal::criaMenus() {
         QMenu* m = menuBar()->addMenu(u(title));
         m->setObjectName(name);
         menus_[name] = m;
-        if (followsDeclarants) connect(m, &QMenu::aboutToShow, this, &TfrmPrincipal::habilitaItensPorDeclarantes);
+        if (followsDeclarants) connectGuarded(m, &QMenu::aboutToShow, this, &TfrmPrincipal::habilitaItensPorDeclarantes);
         return m;
     };
     QMenu* arquivo = addMenu("mnuArquivo", "&Arquivo", true);
     item(arquivo, "mnuNovoDeclarante", "&Novo declarante", false);
-    connect(item(arquivo, "mnuDeclarante", "A&brir declarante cadastrado", true), &QAction::triggered, this,
+    connectGuarded(item(arquivo, "mnuDeclarante", "A&brir declarante cadastrado", true), &QAction::triggered, this,
             &TfrmPrincipal::mnuDeclaranteClick);
     QMenu* config = arquivo->addMenu(u("&Configurações"));
     config->setObjectName("mnuConfiguracoes");
-    connect(item(config, "ConfigurarImpressora1", "Configurar &Impressora", false), &QAction::triggered, this, [this] {
+    connectGuarded(item(config, "ConfigurarImpressora1", "Configurar &Impressora", false), &QAction::triggered, this, [this] {
         QPageSetupDialog dialog(&impressora, this);
         dialog.exec();
     });
     QAction* reexibir = item(config, "mnuReexibir", "&Reexibir mensagens de aviso", false);
     reexibir->setEnabled(false);
-    connect(reexibir, &QAction::triggered, this, [this, reexibir] {
+    connectGuarded(reexibir, &QAction::triggered, this, [this, reexibir] {
         sistema_.session.ExibeMensagem1 = "S";
         reexibir->setEnabled(false);
     });
     arquivo->addSeparator();
-    connect(item(arquivo, "mnuSair", "&Sair", false), &QAction::triggered, this, &QWidget::close);
+    connectGuarded(item(arquivo, "mnuSair", "&Sair", false), &QAction::triggered, this, &QWidget::close);
 
     QMenu* declaracao = addMenu("mnuDeclaracao", "&Declaração", true);
-    connect(item(declaracao, "mnuGeraDec", "&Gerar declaração para transmissão", true), &QAction::triggered, this,
+    connectGuarded(item(declaracao, "mnuGeraDec", "&Gerar declaração para transmissão", true), &QAction::triggered, this,
             [this] {
                 fechaDeclaranteAberto({&sistema_.dtmClone->tblDeclaracao_Servico, &sistema_.dtmClone->tblDeclarante,
                                        &sistema_.dtm->tblDeclarante});
             });
     for (auto [name, text] : {std::pair{"mnuTransmiteDec", "&Transmitir declaração"},
                               std::pair{"mnuImprimiProtocolo", "&Imprimir protocolo de transmissão"}})
-        connect(item(declaracao, name, text, true), &QAction::triggered, this, [this] {
+        connectGuarded(item(declaracao, name, text, true), &QAction::triggered, this, [this] {
             fechaDeclaranteAberto({&sistema_.dtm->tblDeclaracao_Servico, &sistema_.dtm->tblDeclarante});
         });
 
@@ -440,7 +446,7 @@ void TfrmPrincipal::criaMenus() {
           std::tuple{"mnuImportaDocto", "Importar &documentos relativos a Serviços Tomados", true},
           std::tuple{"mnuImportadeducao", "Importar de&duções", true},
           std::tuple{"mnuCarregarDeclaracao", "Importar de&claração gerada", false}})
-        connect(item(importacao, name, text, needs), &QAction::triggered, this, [this] {
+        connectGuarded(item(importacao, name, text, needs), &QAction::triggered, this, [this] {
             fechaDeclaranteAberto({&sistema_.dtmClone->tblDeclaracao_Servico, &sistema_.dtmClone->tblDeclarante});
         });
 
@@ -455,14 +461,14 @@ void TfrmPrincipal::criaMenus() {
     for (auto [name, text] : {std::pair{"mnuImprimeNFE", "Relatório de &notas fiscais emitidas"},
                               std::pair{"mnuImprimeBilhetes", "Relatório de &bilhetes de diversão pública"},
                               std::pair{"mnuImprimeDocto", "Relatório de &documentos relativos a Serviços Tomados"}})
-        connect(item(relatorios, name, text, true), &QAction::triggered, this, [this] {
+        connectGuarded(item(relatorios, name, text, true), &QAction::triggered, this, [this] {
             fechaDeclaranteAberto({&sistema_.dtm->tblDeclaracao_Servico, &sistema_.dtm->tblDeclarante});
         });
 
     QMenu* ajuda = addMenu("mnuAjuda", "A&juda", false);
-    connect(item(ajuda, "mnuAjuda1", "A&juda", false), &QAction::triggered, this,
+    connectGuarded(item(ajuda, "mnuAjuda1", "A&juda", false), &QAction::triggered, this,
             [] { AbreAjuda(ArquivoAjuda(), 1022); });
-    connect(item(ajuda, "mnuSobre", "&Sobre o ZIM", false), &QAction::triggered, this, [this] {
+    connectGuarded(item(ajuda, "mnuSobre", "&Sobre o ZIM", false), &QAction::triggered, this, [this] {
         if (janelas_) janelas_->frmSobre->exec();
     });
 }

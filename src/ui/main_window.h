@@ -78,6 +78,7 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void fecha(QCloseEvent* e);
 
 private:
     void FormCreate();

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "base/session.h"
+#include "ui/guard.h"
 
 namespace zim {
 
@@ -34,7 +35,7 @@ NoticeWindow::NoticeWindow(const QString& objectName, const QStringList& text, Q
     btnOK_ = new QPushButton("OK", this);
     btnOK_->setObjectName("btnOK");
     btnOK_->setDefault(true);
-    connect(btnOK_, &QPushButton::clicked, this, &QDialog::accept);
+    connectGuarded(btnOK_, &QPushButton::clicked, this, &QDialog::accept);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(texto_);
     layout->addWidget(btnOK_, 0, Qt::AlignHCenter);
@@ -63,7 +64,7 @@ TfrmMensagem1::TfrmMensagem1(AppSession& session, QWidget* parent)
     chkMSG_ = new QCheckBox(QString::fromUtf8("Não exibir mais esta mensagem nos Dados Fiscais"), this);
     chkMSG_->setObjectName("chkMSG");
     static_cast<QVBoxLayout*>(layout())->insertWidget(1, chkMSG_);
-    connect(chkMSG_, &QCheckBox::toggled, this, [this](bool on) {
+    connectGuarded(chkMSG_, &QCheckBox::toggled, this, [this](bool on) {
         if (!on) return;  // unticking changes nothing
         session_.ExibeMensagem1 = "N";
         if (onNaoExibirMais) onNaoExibirMais();

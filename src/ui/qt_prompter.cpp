@@ -1,10 +1,17 @@
 #include "ui/qt_prompter.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
 #include "base/globals.h"
+#include "ui/guard.h"
 
 namespace zim {
 
@@ -50,6 +57,47 @@ bool QtPrompter::question(const std::string& text, const std::string& cap) {
     box.button(QMessageBox::Yes)->setText(QString::fromUtf8("&Sim"));
     box.button(QMessageBox::No)->setText(QString::fromUtf8("&Não"));
     return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<int> QtPrompter::chooseItem(const std::string& text, const std::vector<std::string>& items,
+                                          const std::string& cap) {
+    QStringList lista;
+    for (const auto& item : items) lista << QString::fromStdString(item);
+    bool ok = false;
+    const QString escolhido =
+        QInputDialog::getItem(parent(), caption(cap, "Seleção"), textoTela(text), lista, 0, false, &ok);
+    if (!ok) return std::nullopt;
+    const int indice = int(lista.indexOf(escolhido));
+    if (indice < 0) return std::nullopt;
+    return indice;
+}
+
+std::optional<std::string> QtPrompter::chooseFolder(const std::string& cap, const std::string& start) {
+    const QString pasta = QFileDialog::getExistingDirectory(parent(), caption(cap, "Selecione a pasta"),
+                                                            QString::fromStdString(start));
+    if (pasta.isEmpty()) return std::nullopt;
+    return pasta.toStdString();
+}
+
+std::optional<Prompter::Credentials> QtPrompter::askCredentials(const std::string& cap) {
+    QDialog dialogo(parent());
+    dialogo.setObjectName("dlgCredenciais");
+    dialogo.setWindowTitle(caption(cap, "Autenticação"));
+    auto* usuario = new QLineEdit(&dialogo);
+    usuario->setObjectName("edtUsuario");
+    auto* senha = new QLineEdit(&dialogo);
+    senha->setObjectName("edtSenha");
+    senha->setEchoMode(QLineEdit::Password);
+    auto* botoes = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialogo);
+    botoes->button(QDialogButtonBox::Cancel)->setText(QString::fromUtf8("Cancelar"));
+    connectGuarded(botoes, &QDialogButtonBox::accepted, &dialogo, &QDialog::accept);
+    connectGuarded(botoes, &QDialogButtonBox::rejected, &dialogo, &QDialog::reject);
+    auto* layout = new QFormLayout(&dialogo);
+    layout->addRow(QString::fromUtf8("Usuário:"), usuario);
+    layout->addRow(QString::fromUtf8("Senha:"), senha);
+    layout->addRow(botoes);
+    if (dialogo.exec() != QDialog::Accepted) return std::nullopt;
+    return Credentials{usuario->text().toStdString(), senha->text().toStdString()};
 }
 
 }  // namespace zim

@@ -18,6 +18,10 @@ public:
     void information(const std::string& text, const std::string& caption = {}) override;
     void message(const std::string& text) override;
     bool question(const std::string& text, const std::string& caption = {}) override;
+    std::optional<int> chooseItem(const std::string& text, const std::vector<std::string>& items,
+                                  const std::string& caption = {}) override;
+    std::optional<std::string> chooseFolder(const std::string& caption, const std::string& start = {}) override;
+    std::optional<Credentials> askCredentials(const std::string& caption) override;
 
 private:
     static QWidget* parent();

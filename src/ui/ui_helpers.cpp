@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QLineEdit>
 
+#include "ui/guard.h"
+
 namespace zim {
 
 QLabel* rotulo(const char* text, QWidget* parent, bool bold) {
@@ -22,7 +24,7 @@ void pintaEntrada(QWidget* entrada, bool exigida) {
 }
 
 void forcaMaiusculas(QLineEdit* e) {
-    QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
+    connectGuarded(e, &QLineEdit::textEdited, e, [e](const QString& t) {
         if (t == t.toUpper()) return;
         const int pos = e->cursorPosition();
         e->setText(t.toUpper());
@@ -45,7 +47,7 @@ void DicaNaBarra::observa(QWidget* w) {
 
 bool DicaNaBarra::eventFilter(QObject* o, QEvent* e) {
     if (e->type() == QEvent::FocusIn)
-        if (auto* w = qobject_cast<QWidget*>(o)) mostra_(w->toolTip());
+        if (auto* w = qobject_cast<QWidget*>(o)) guarded([&] { mostra_(w->toolTip()); });
     return QObject::eventFilter(o, e);
 }
 

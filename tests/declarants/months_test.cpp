@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/erro.h"
+#include "base/format.h"
 #include "declarants/declarant_list.h"
 #include "support/fixture.h"
 
@@ -93,42 +94,146 @@ TEST_F(MesFixture, AFailingServiceRowLeavesNoHalfOpenedMonth) {
     w.dtm->DBZIM.run(
         "CREATE TRIGGER falha BEFORE INSERT ON dado_fiscal WHEN new.TP_DF = 'D' "
         "BEGIN SELECT RAISE(ABORT, 'falha forçada'); END");
-    EXPECT_THROW(DeclaraNovoMes(*w.dtm, w.prompter, "062006"), std::exception);
+    // The regime is written with the month: it goes with it.
+    EXPECT_THROW(DeclaraNovoMes(*w.dtm, w.prompter, "062006", {"M", "40"}), std::exception);
     EXPECT_EQ(w.count("declaracao_servico"), 0);
     EXPECT_EQ(w.count("dado_fiscal"), 0);
     w.dtm->DBZIM.run("DROP TRIGGER falha");
-    EXPECT_EQ(DeclaraNovoMes(*w.dtm, w.prompter, "062006"), ResultadoNovoMes::Criado);
+    EXPECT_EQ(DeclaraNovoMes(*w.dtm, w.prompter, "062006", {"M", "40"}), ResultadoNovoMes::Criado);
+    EXPECT_EQ(w.dtm->DBZIM.scalar("SELECT TP_REG_DS || PC_RED_ISS FROM declaracao_servico").asString(), "M40.0");
 }
 
-TEST_F(MesFixture, RegimeFollowsTheQualification) {
-    struct Caso {
-        std::string tpDec;
-        std::set<std::string> permitidos;
-    };
-    const Caso casos[] = {{"1", {"N", "F", "M"}}, {"2", {"N", "F", "M"}}, {"3", {"N", "M"}}, {"4", {}}, {"5", {}}};
+const std::string kInformacaoSimples =
+    "Quando o serviço for prestado com retenção de ISS, o campo \"Observação\" na aba \"Notas Fiscais Emitidas\" "
+    "deverá ser preenchido com o valor do ISS retido.";
+const std::string kInicioAvisoMicroempresa =
+    "O declarante deverá observar os prazos e as condições (inclusive os serviços impeditivos) para ter direito ao "
+    "enquadramento no regime de Microempresa.\r\rOs responsáveis tributários";
+
+std::string regimeGravado(ZimWorld& w) {
+    return w.dtm->DBZIM.scalar("SELECT TP_REG_DS || '/' || PC_RED_ISS FROM declaracao_servico").asString();
+}
+
+// The regime buttons, as the fiscal tab runs them.
+TEST_F(MesFixture, RegimeButtonsFollowTheQualification) {
+    const std::pair<std::string, std::set<std::string>> casos[] = {
+        {"1", {"N", "F", "M"}}, {"2", {"N", "F", "M"}}, {"3", {"N", "M"}}, {"4", {}}, {"5", {}}};
     ASSERT_EQ(DeclaraNovoMes(*w.dtm, w.prompter, "062006"), ResultadoNovoMes::Criado);
     Cursor& ds = w.dtm->tblDeclaracao_Servico;
-    for (const auto& c : casos) {
-        SCOPED_TRACE(c.tpDec);
-        EXPECT_EQ(RegimesPermitidos(c.tpDec), c.permitidos);
-        for (const char* regime : {"F", "M", "N"}) {
-            bool permitido = c.permitidos.count(regime) > 0;
-            if (permitido) {
-                DefineRegime(*w.dtm, c.tpDec, regime, 40.0);
-                EXPECT_EQ(ds.asString("TP_REG_DS"), regime);
-                EXPECT_DOUBLE_EQ(ds.asDouble("PC_RED_ISS"), std::string(regime) == "M" ? 40.0 : 0.0);
-            } else if (std::string(regime) != "N") {
-                std::string antes = ds.asString("TP_REG_DS");
-                EXPECT_THROW(DefineRegime(*w.dtm, c.tpDec, regime, 40.0), erro);
-                EXPECT_EQ(ds.asString("TP_REG_DS"), antes);
+    for (const auto& [tpDec, permitidos] : casos) {
+        SCOPED_TRACE(tpDec);
+        EXPECT_EQ(RegimesPermitidos(tpDec), permitidos);
+        for (const std::string regime : {"F", "N", "M"}) {
+            SCOPED_TRACE(regime);
+            ds.checkBrowseMode();
+            const std::string antes = regimeGravado(w);
+            w.prompter.clear();
+            if (!permitidos.count(regime)) {
+                EXPECT_THROW(EscolheRegime(*w.dtm, w.prompter, tpDec, regime), erro);
+                EXPECT_EQ(regimeGravado(w), antes);
+                EXPECT_EQ(ds.state(), CursorState::Browse);
+                continue;
             }
+            const bool aguardaPercentual = EscolheRegime(*w.dtm, w.prompter, tpDec, regime);
+            EXPECT_EQ(aguardaPercentual, regime == "M");
+            EXPECT_EQ(ds.inEdit(), regime == "M");
+            EXPECT_EQ(ds.asString("TP_REG_DS"), regime);
+            EXPECT_DOUBLE_EQ(ds.asDouble("PC_RED_ISS"), 0.0);
+            if (regime != "M") {
+                EXPECT_EQ(regimeGravado(w), regime + "/0.0");
+            }
+            using E = RecordingPrompter::Entry;
+            const std::vector<E> mensagens =
+                regime == "F" ? std::vector<E>{{"information", kInformacaoSimples, "Optante pelo simples"}}
+                              : std::vector<E>{};
+            EXPECT_EQ(w.prompter.entries(), mensagens);
         }
     }
-    // Regime "M" demands its percentage, at most 100.
-    EXPECT_THROW(DefineRegime(*w.dtm, "1", "M", std::nullopt), erro);
-    EXPECT_THROW(DefineRegime(*w.dtm, "1", "M", 120.0), std::exception);
-    EXPECT_EQ(ds.state(), CursorState::Browse);
-    EXPECT_EQ(w.dtm->DBZIM.scalar("SELECT TP_REG_DS FROM declaracao_servico").asString(), "N");
+}
+
+// The reduction combo after regime "M", as the fiscal tab runs it.
+TEST_F(MesFixture, ReductionIsRequiredWithinItsRangeAndWarnsOfTheMicroEnterpriseConditions) {
+    ASSERT_EQ(DeclaraNovoMes(*w.dtm, w.prompter, "062006"), ResultadoNovoMes::Criado);
+    Cursor& ds = w.dtm->tblDeclaracao_Servico;
+    ASSERT_TRUE(EscolheRegime(*w.dtm, w.prompter, "1", "M"));
+    w.prompter.clear();
+    // Refusals keep the month in edit under "M", nothing stored, nothing said.
+    for (const std::string texto : {"", "  ", "abc"}) {
+        SCOPED_TRACE(texto);
+        try {
+            DefineReducao(*w.dtm, w.prompter, texto);
+            ADD_FAILURE() << "accepted";
+        } catch (const erro& e) {
+            EXPECT_EQ(std::string(e.what()), texto == "abc" ? "Percentual de redução inválido: abc"
+                                                            : "Percentual de redução deve ser preenchido!");
+        }
+    }
+    EXPECT_THROW(DefineReducao(*w.dtm, w.prompter, "120"), RangeError);
+    EXPECT_TRUE(ds.inEdit());
+    EXPECT_EQ(ds.asString("TP_REG_DS"), "M");
+    EXPECT_EQ(regimeGravado(w), "N/0.0");
+    EXPECT_TRUE(w.prompter.entries().empty());
+
+    EXPECT_TRUE(DefineReducao(*w.dtm, w.prompter, "40"));
+    EXPECT_EQ(regimeGravado(w), "M/40.0");
+    ASSERT_EQ(w.prompter.entries().size(), 1u);
+    EXPECT_EQ(w.prompter.entries()[0].kind, "warning");
+    EXPECT_EQ(w.prompter.last().rfind(kInicioAvisoMicroempresa, 0), 0u);
+    // The same percentage again changes nothing and says nothing; 0 is stored without the warning.
+    EXPECT_FALSE(DefineReducao(*w.dtm, w.prompter, "40"));
+    EXPECT_TRUE(DefineReducao(*w.dtm, w.prompter, "0"));
+    EXPECT_EQ(w.prompter.entries().size(), 1u);
+    EXPECT_EQ(regimeGravado(w), "M/0.0");
+}
+
+TEST_F(MesFixture, AMonthOpensUnderItsRegimeOrNotAtAll) {
+    struct Caso {
+        std::string digitos;
+        EscolhaRegime regime;
+        std::string gravado;  // "" when refused
+        std::string mensagem;
+    };
+    const Caso casos[] = {
+        {"062006", {"M", "40"}, "M/40.0", kInicioAvisoMicroempresa},
+        {"072006", {"F", ""}, "F/0.0", kInformacaoSimples},
+        {"082006", {"M", ""}, "", "Percentual de redução deve ser preenchido!"},
+        {"082006", {"M", "120"}, "", "O valor 120 não é válido para o campo PC_RED_ISS"},
+        {"082006", {"X", ""}, "", "Regime não permitido para a qualificação do declarante."},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.digitos + c.regime.regime + c.regime.reducao);
+        const long long meses = w.count("declaracao_servico"), servicos = w.count("dado_fiscal");
+        w.prompter.clear();
+        if (c.gravado.empty()) {
+            try {
+                DeclaraNovoMes(*w.dtm, w.prompter, c.digitos, c.regime);
+                ADD_FAILURE() << "accepted";
+            } catch (const std::exception& e) {
+                EXPECT_EQ(std::string(e.what()).rfind(c.mensagem, 0), 0u) << e.what();
+            }
+            EXPECT_TRUE(w.prompter.entries().empty());
+            EXPECT_EQ(w.count("declaracao_servico"), meses);
+            EXPECT_EQ(w.count("dado_fiscal"), servicos);
+            continue;
+        }
+        ASSERT_EQ(DeclaraNovoMes(*w.dtm, w.prompter, c.digitos, c.regime), ResultadoNovoMes::Criado);
+        Cursor& ds = w.dtm->tblDeclaracao_Servico;
+        EXPECT_EQ(ds.asString("TP_REG_DS") + "/" + formatDecimal(ds.asDouble("PC_RED_ISS")),
+                  c.regime.regime + "/" + (c.regime.regime == "M" ? "40" : "0"));
+        EXPECT_EQ(w.dtm->DBZIM
+                      .scalar("SELECT TP_REG_DS || '/' || PC_RED_ISS FROM declaracao_servico WHERE DT_MES = ?",
+                              {*ds.field("DT_MES").asDate()})
+                      .asString(),
+                  c.gravado);
+        EXPECT_EQ(w.count("dado_fiscal"), servicos + 5);
+        EXPECT_EQ(w.prompter.last().rfind(c.mensagem, 0), 0u);
+    }
+    // A qualification that cannot choose a regime opens its months under "N" only.
+    w.dtm->DBZIM.run("UPDATE declarante SET TP_DEC = '3'");
+    std::vector<std::string> servicos;
+    ASSERT_TRUE(AbreDeclarante(*w.dtm, kCnpj, kCcm, servicos));
+    EXPECT_THROW(DeclaraNovoMes(*w.dtm, w.prompter, "092006", {"F", ""}), erro);
+    EXPECT_EQ(DeclaraNovoMes(*w.dtm, w.prompter, "092006", {"M", "20"}), ResultadoNovoMes::Criado);
 }
 
 TEST_F(MesFixture, AnotherServiceIsOfferedByFamilyAndDeclared) {

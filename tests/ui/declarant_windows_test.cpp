@@ -267,10 +267,25 @@ private slots:
         QVERIFY(f.btnExcluirMesIncidencia->isEnabled());
         QCOMPARE(s.world.count("dado_fiscal"), 3LL);
 
-        // Regime M with its percentage.
+        // Regime M with its percentage: refused blank or out of range, the month
+        // stays under M in edit until one is accepted.
         QVERIFY(f.opcoesTP_REG_DS["F"]->isEnabled());
         QTest::mouseClick(f.opcoesTP_REG_DS["M"], Qt::LeftButton);
         QVERIFY(f.cboPC_RED_ISS->isVisible());
+        QCOMPARE(f.cboPC_RED_ISS->currentText(), QString("0"));
+        const std::pair<const char*, const char*> recusas[] = {
+            {"", "Percentual de redução deve ser preenchido!"},
+            {"120", "O valor 120 não é válido para o campo PC_RED_ISS. O intervalo permitido é de 0 a 100."}};
+        for (auto [texto, mensagem] : recusas) {
+            const size_t antes = s.prompter().entries().size();
+            f.cboPC_RED_ISS->setEditText(texto);
+            emit f.cboPC_RED_ISS->lineEdit()->editingFinished();
+            QCOMPARE(s.prompter().entries().size(), antes + 1);  // the refusal alone, no warning
+            QCOMPARE(s.prompter().entries().back().kind, std::string("error"));
+            QCOMPARE(s.prompter().last(), std::string(mensagem));
+            QVERIFY(f.opcoesTP_REG_DS["M"]->isChecked());
+            QCOMPARE(s.world.dtm->DBZIM.scalar("SELECT TP_REG_DS FROM declaracao_servico").asString(), std::string("N"));
+        }
         f.cboPC_RED_ISS->setEditText("40");
         f.cboPC_RED_ISSExit();
         QVERIFY(s.prompter().last().rfind("O declarante deverá observar", 0) == 0);
@@ -390,6 +405,37 @@ private slots:
         QVERIFY(f.nf.setabaixo->isVisible());
         f.ampliaSubAbas(false);
         QVERIFY(f.pnlRegime->isVisible());
+        s.principal->hide();
+    }
+
+    // A store failure inside a real slot (entering the fiscal tab creates the
+    // month's documents row) reaches the user as a message; the program goes on
+    // and the same slot works once the store does.
+    void aFailingSlotIsReportedAndTheWindowGoesOn() {
+        Shell s;
+        QVERIFY(s.principal->FormShow());
+        s.principal->show();
+        s.world.addDeclarant("11144477735", "0", "4", "ANA PESSOA");
+        s.world.addMonth("11144477735", "0", "05/2006");
+        abrePrimeiroDeclarante(s);
+        s.sistema.session.selection.MesIncidenciaAtual = Date::fromMonthText("05/2006");
+        s.world.dtm->DBZIM.run(
+            "CREATE TRIGGER falha BEFORE INSERT ON dado_fiscal BEGIN SELECT RAISE(ABORT, 'falha forçada'); END");
+        s.prompter().clear();
+        s.principal->ctrTabDeclaracao->setCurrentWidget(s.principal->tabDadosFiscais);
+        QCOMPARE(s.prompter().entries().size(), size_t(1));
+        QCOMPARE(s.prompter().entries()[0].kind, std::string("error"));
+        const std::string mensagem = s.prompter().last();
+        QVERIFY2(mensagem.rfind("Erro ao acessar os dados do sistema:\r", 0) == 0, mensagem.c_str());
+        QVERIFY2(mensagem.find("falha forçada") != std::string::npos, mensagem.c_str());
+        QCOMPARE(s.world.count("dado_fiscal"), 0LL);
+
+        s.world.dtm->DBZIM.run("DROP TRIGGER falha");
+        s.principal->ctrTabDeclaracao->setCurrentWidget(s.principal->tabCadastro);
+        s.principal->ctrTabDeclaracao->setCurrentWidget(s.principal->tabDadosFiscais);
+        QCOMPARE(s.world.count("dado_fiscal"), 1LL);
+        QCOMPARE(s.prompter().entries().size(), size_t(1));
+        QVERIFY(s.principal->dadosFiscais->doc.grades[0]->isEnabled());
         s.principal->hide();
     }
 

@@ -19,6 +19,7 @@
 #include "store/schema.h"
 #include "ui/cursor_model.h"
 #include "ui/ui_helpers.h"
+#include "ui/guard.h"
 
 namespace zim {
 
@@ -106,13 +107,13 @@ TfrmListaDeclarante::TfrmListaDeclarante(Sistema& sistema, TfrmExclusao& exclusa
     layout->addLayout(status);
     setFixedSize(520, 420);
 
-    connect(btnPesquisarDeclarante, &QPushButton::clicked, this, &TfrmListaDeclarante::btnPesquisarDeclaranteClick);
-    connect(btnAbrirDeclarante, &QPushButton::clicked, this, &TfrmListaDeclarante::btnAbrirDeclaranteClick);
-    connect(btnAbrirDeclaranteDeclaracao, &QPushButton::clicked, this, &TfrmListaDeclarante::btnAbrirDeclaranteClick);
-    connect(grdDeclarante, &QTableView::doubleClicked, this, [this] { btnAbrirDeclaranteClick(); });
-    connect(btnExcluirDeclarante, &QPushButton::clicked, this, &TfrmListaDeclarante::btnExcluirDeclaranteClick);
-    connect(btnFecharJanela, &QPushButton::clicked, this, &QDialog::reject);
-    connect(BitBtn1, &QPushButton::clicked, this, [] { AbreAjuda(ArquivoAjuda(), 1010); });
+    connectGuarded(btnPesquisarDeclarante, &QPushButton::clicked, this, &TfrmListaDeclarante::btnPesquisarDeclaranteClick);
+    connectGuarded(btnAbrirDeclarante, &QPushButton::clicked, this, &TfrmListaDeclarante::btnAbrirDeclaranteClick);
+    connectGuarded(btnAbrirDeclaranteDeclaracao, &QPushButton::clicked, this, &TfrmListaDeclarante::btnAbrirDeclaranteClick);
+    connectGuarded(grdDeclarante, &QTableView::doubleClicked, this, [this] { btnAbrirDeclaranteClick(); });
+    connectGuarded(btnExcluirDeclarante, &QPushButton::clicked, this, &TfrmListaDeclarante::btnExcluirDeclaranteClick);
+    connectGuarded(btnFecharJanela, &QPushButton::clicked, this, &QDialog::reject);
+    connectGuarded(BitBtn1, &QPushButton::clicked, this, [] { AbreAjuda(ArquivoAjuda(), 1010); });
 }
 
 bool TfrmListaDeclarante::modoPrincipal() const { return !btnAbrirDeclarante->isHidden(); }

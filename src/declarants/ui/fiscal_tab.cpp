@@ -30,27 +30,25 @@
 #include "ui/notice_windows.h"
 #include "ui/ui_helpers.h"
 #include "ui/windows.h"
+#include "ui/guard.h"
 
 namespace zim {
 
 void ListaComEntrada::showPopup() {
-    if (aoEntrar) aoEntrar();
-    QComboBox::showPopup();
+    guarded([this] {
+        if (aoEntrar) aoEntrar();
+        QComboBox::showPopup();
+    });
 }
 
 void ListaComEntrada::focusInEvent(QFocusEvent* e) {
-    QComboBox::focusInEvent(e);
-    if (aoEntrar && e->reason() != Qt::PopupFocusReason) aoEntrar();
+    guarded([this, e] {
+        QComboBox::focusInEvent(e);
+        if (aoEntrar && e->reason() != Qt::PopupFocusReason) aoEntrar();
+    });
 }
 
 namespace {
-
-constexpr const char* kAvisoMicroempresa =
-    "O declarante deverá observar os prazos e as condições (inclusive os serviços impeditivos) para ter direito ao "
-    "enquadramento no regime de Microempresa.\r\rOs responsáveis tributários ficam desobrigados do pagamento e da "
-    "retenção do Imposto quanto o prestador do serviço for microempresa, assim definida pela legislação municipal "
-    "vigente, durante o período em que gozar do direito à redução do valor ISS.\r\rO pagamento do Imposto deve ser "
-    "feito pelo prestador do serviço.";
 
 QPushButton* botao(const char* nome, const char* texto, QWidget* parent, const char* dica = nullptr) {
     auto* b = new QPushButton(u(texto), parent);
@@ -78,7 +76,9 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent*) override {
-        if (aoClicar) aoClicar();
+        guarded([this] {
+            if (aoClicar) aoClicar();
+        });
     }
 };
 
@@ -158,7 +158,7 @@ void DadosFiscais::criaRegime() {
     cboPC_RED_ISS = new QComboBox(rdbTP_REG_DS);
     cboPC_RED_ISS->setObjectName("cboPC_RED_ISS");
     cboPC_RED_ISS->setEditable(true);
-    cboPC_RED_ISS->addItems({"20", "40", "60", "80", "100"});
+    for (int pc : PercentuaisReducaoISS()) cboPC_RED_ISS->addItem(QString::number(pc));
     cboPC_RED_ISS->lineEdit()->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,3}"), this));
     cboPC_RED_ISS->setToolTip(u("Percentual de redução de alíquota de ISS para regime microempresa municipal"));
     cboPC_RED_ISS->setFixedWidth(70);
@@ -332,29 +332,29 @@ void DadosFiscais::ampliaSubAbas(bool ampliar) {
 }
 
 void DadosFiscais::ligaEventos() {
-    connect(btnDeclararIncidencia, &QPushButton::clicked, this, &DadosFiscais::btnDeclararIncidenciaClick);
+    connectGuarded(btnDeclararIncidencia, &QPushButton::clicked, this, &DadosFiscais::btnDeclararIncidenciaClick);
     cboMesIncidencia->aoEntrar = [this] { cboMesIncidenciaEnter(); };
-    connect(cboMesIncidencia, &QComboBox::activated, this, [this] { cboMesIncidenciaChange(); });
-    connect(ctrTabDocumentoFiscal, &QTabWidget::currentChanged, this, [this] {
+    connectGuarded(cboMesIncidencia, &QComboBox::activated, this, [this] { cboMesIncidenciaChange(); });
+    connectGuarded(ctrTabDocumentoFiscal, &QTabWidget::currentChanged, this, [this] {
         if (!atualizando_) ctrTabDocumentoFiscalChange();
     });
     nf.cboServico->aoEntrar = [this] { ComboServicoEnter(nf); };
     ing.cboServico->aoEntrar = [this] { ComboServicoEnter(ing); };
-    connect(nf.cboServico, &QComboBox::activated, this, [this] { cboServicoDeclaradoChange(); });
-    connect(ing.cboServico, &QComboBox::activated, this, [this] { cboServicoDeclaradoIngressoChange(); });
-    connect(nf.btnDeclararServico, &QPushButton::clicked, this, [this] { ButtonDeclararServicoClick(nf); });
-    connect(ing.btnDeclararServico, &QPushButton::clicked, this, [this] { ButtonDeclararServicoClick(ing); });
+    connectGuarded(nf.cboServico, &QComboBox::activated, this, [this] { cboServicoDeclaradoChange(); });
+    connectGuarded(ing.cboServico, &QComboBox::activated, this, [this] { cboServicoDeclaradoIngressoChange(); });
+    connectGuarded(nf.btnDeclararServico, &QPushButton::clicked, this, [this] { ButtonDeclararServicoClick(nf); });
+    connectGuarded(ing.btnDeclararServico, &QPushButton::clicked, this, [this] { ButtonDeclararServicoClick(ing); });
     for (SubAbaFiscal* sub : {&nf, &ing, &doc}) {
-        connect(sub->chkIN_MOV_DF, &QCheckBox::clicked, this, [this, sub](bool on) { marcaSemMovimento(*sub, on); });
+        connectGuarded(sub->chkIN_MOV_DF, &QCheckBox::clicked, this, [this, sub](bool on) { marcaSemMovimento(*sub, on); });
         if (sub->chkIN_REG_ESTIM) {
-            connect(sub->chkIN_REG_ESTIM, &QCheckBox::clicked, this, [this](bool on) {
+            connectGuarded(sub->chkIN_REG_ESTIM, &QCheckBox::clicked, this, [this](bool on) {
                 Cursor& df = s_.dtm->tblDado_Fiscal;
                 if (!df.active() || df.isEmpty()) return;
                 if (!df.inEdit()) df.edit();
                 df.set("IN_REG_ESTIM", on ? "S" : "N");
                 if (on) j_.frmMensagem2->exec();
             });
-            connect(sub->chkIN_DISP_DOC, &QCheckBox::clicked, this, [this](bool on) {
+            connectGuarded(sub->chkIN_DISP_DOC, &QCheckBox::clicked, this, [this](bool on) {
                 Cursor& df = s_.dtm->tblDado_Fiscal;
                 if (!df.active() || df.isEmpty()) return;
                 if (!df.inEdit()) df.edit();
@@ -367,36 +367,15 @@ void DadosFiscais::ligaEventos() {
             });
         }
     }
-    for (QRadioButton* b : {opcoesTP_REG_DS["N"], opcoesTP_REG_DS["F"], opcoesTP_REG_DS["M"]})
-        connect(b, &QRadioButton::clicked, this, [this, b] {
-            Cursor& ds = s_.dtm->tblDeclaracao_Servico;
-            if (!ds.active() || ds.isEmpty()) return;
-            const std::string regime = ss(b->objectName().right(1));
-            if (!ds.inEdit()) ds.edit();
-            ds.set("TP_REG_DS", regime);
-            rdbTP_REG_DSChange();
-            if (regime == "F")
-                s_.session.prompter().information(
-                    "Quando o serviço for prestado com retenção de ISS, o campo \"Observação\" na aba \"Notas Fiscais "
-                    "Emitidas\" deverá ser preenchido com o valor do ISS retido.",
-                    "Optante pelo simples");
-            if (regime != "M") {
-                // Leaving the regime: store it and let the ISS columns follow.
-                try {
-                    ds.post();
-                } catch (const std::exception& e) {
-                    s_.session.prompter().error(e.what());
-                }
-                refazServicoAtivo();
-            }
-        });
-    connect(cboPC_RED_ISS->lineEdit(), &QLineEdit::editingFinished, this, &DadosFiscais::cboPC_RED_ISSExit);
-    connect(cboPC_RED_ISS, &QComboBox::activated, this, &DadosFiscais::cboPC_RED_ISSExit);
-    connect(nf.btnExcluir, &QPushButton::clicked, this, &DadosFiscais::btnExcluirServicoDeclaradoClick);
-    connect(ing.btnExcluir, &QPushButton::clicked, this, &DadosFiscais::btnExcluirServicoIngressoClick);
-    connect(doc.btnExcluir, &QPushButton::clicked, this, &DadosFiscais::btnExcluirServicoDoctosClick);
-    connect(btnExcluirMesIncidencia, &QPushButton::clicked, this, &DadosFiscais::btnExcluirMesIncidenciaClick);
-    connect(btnAjudaDadosFiscais, &QPushButton::clicked, this, [] { AbreAjuda(ArquivoAjuda(), 1001); });
+    for (auto& [codigo, b] : opcoesTP_REG_DS)
+        connectGuarded(b, &QRadioButton::clicked, this, [this, regime = codigo] { rdbTP_REG_DSClick(regime); });
+    connectGuarded(cboPC_RED_ISS->lineEdit(), &QLineEdit::editingFinished, this, &DadosFiscais::cboPC_RED_ISSExit);
+    connectGuarded(cboPC_RED_ISS, &QComboBox::activated, this, &DadosFiscais::cboPC_RED_ISSExit);
+    connectGuarded(nf.btnExcluir, &QPushButton::clicked, this, &DadosFiscais::btnExcluirServicoDeclaradoClick);
+    connectGuarded(ing.btnExcluir, &QPushButton::clicked, this, &DadosFiscais::btnExcluirServicoIngressoClick);
+    connectGuarded(doc.btnExcluir, &QPushButton::clicked, this, &DadosFiscais::btnExcluirServicoDoctosClick);
+    connectGuarded(btnExcluirMesIncidencia, &QPushButton::clicked, this, &DadosFiscais::btnExcluirMesIncidenciaClick);
+    connectGuarded(btnAjudaDadosFiscais, &QPushButton::clicked, this, [] { AbreAjuda(ArquivoAjuda(), 1001); });
 }
 
 
@@ -603,12 +582,11 @@ void DadosFiscais::ComboServicoEnter(SubAbaFiscal& sub) {
     Tdtm& dtm = *s_.dtm;
     const std::string familia = &sub == &nf ? "N" : "I";
     if (mostraDica) mostraDica(sub.cboServico->toolTip());
-    try {
+    // A pending row that cannot be stored is reported; the list is filled all the same.
+    guarded(s_.session.prompter(), [&] {
         dtm.tblDeclaracao_Servico.checkBrowseMode();
         dtm.tblDado_Fiscal.checkBrowseMode();
-    } catch (const std::exception& e) {
-        s_.session.prompter().error(e.what());
-    }
+    });
     QSignalBlocker b(sub.cboServico);
     sub.cboServico->clear();
     Cursor& df = dtm.tblDado_Fiscal;
@@ -724,12 +702,7 @@ bool DadosFiscais::refazServicoAtivo() {
 void DadosFiscais::ButtonDeclararServicoClick(SubAbaFiscal& sub) {
     Tdtm& dtm = *s_.dtm;
     const std::string familia = &sub == &nf ? "N" : "I";
-    try {
-        dtm.tblDado_Fiscal.checkBrowseMode();
-    } catch (const std::exception& e) {
-        s_.session.prompter().error(e.what());
-        return;
-    }
+    if (!guarded(s_.session.prompter(), [&] { dtm.tblDado_Fiscal.checkBrowseMode(); })) return;
     dtm.tblNF_emitida.close();
     const std::string codigo = j_.frmDeclararServicos->escolhe(familia);
     if (familia == "I") {
@@ -768,13 +741,14 @@ void DadosFiscais::marcaSemMovimento(SubAbaFiscal& sub, bool marcado) {
 
 // --- regime -------------------------------------------------------------------------------
 
+// The regime controls show the month's regime; the rules are EscolheRegime's
+// and DefineReducao's.
 void DadosFiscais::rdbTP_REG_DSChange() {
     Cursor& ds = s_.dtm->tblDeclaracao_Servico;
     if (!ds.active() || ds.isEmpty()) return;
     const std::string regime = ds.asString("TP_REG_DS");
     for (auto& [codigo, b] : opcoesTP_REG_DS) b->setChecked(codigo == regime);
     if (regime != "M") {
-        if (ds.inEdit()) ds.set("PC_RED_ISS", 0.0);
         cboPC_RED_ISS->setEditText("0");
         cboPC_RED_ISS->setEnabled(false);
         cboPC_RED_ISS->hide();
@@ -785,37 +759,37 @@ void DadosFiscais::rdbTP_REG_DSChange() {
         cboPC_RED_ISS->show();
     }
     if (ds.inEdit()) {
-        ds.set("PC_RED_ISS", 0.0);
-        cboPC_RED_ISS->setEditText("0");
+        // The percentage of a regime just chosen is awaited.
+        cboPC_RED_ISS->setEditText(qs(formatDecimal(ds.asDouble("PC_RED_ISS"))));
         cboPC_RED_ISS->setFocus();
     } else {
         cboPC_RED_ISS->setEditText(qs(formatDecimal(ds.asDouble("PC_RED_ISS"))));
     }
 }
 
+void DadosFiscais::rdbTP_REG_DSClick(const std::string& regime) {
+    Cursor& ds = s_.dtm->tblDeclaracao_Servico;
+    if (!ds.active() || ds.isEmpty()) return;
+    Prompter& prompter = s_.session.prompter();
+    bool aguardaPercentual = false;
+    const bool aceito =
+        guarded(prompter, [&] { aguardaPercentual = EscolheRegime(*s_.dtm, prompter, tpDec(), regime); });
+    rdbTP_REG_DSChange();
+    // A stored regime: the ISS columns of the active sub-tab follow it.
+    if (aceito && !aguardaPercentual) refazServicoAtivo();
+}
+
 void DadosFiscais::cboPC_RED_ISSExit() {
     Cursor& ds = s_.dtm->tblDeclaracao_Servico;
     if (cboPC_RED_ISS->isHidden() || !ds.active() || ds.isEmpty()) return;
     Prompter& prompter = s_.session.prompter();
-    const QString texto = cboPC_RED_ISS->currentText().trimmed();
-    if (texto.isEmpty()) {
-        prompter.error("Percentual de redução deve ser preenchido!");
-        cboPC_RED_ISS->setFocus();
+    bool gravou = false;
+    const std::string texto = ss(cboPC_RED_ISS->currentText());
+    if (!guarded(prompter, [&] { gravou = DefineReducao(*s_.dtm, prompter, texto); })) {
+        cboPC_RED_ISS->setFocus();  // the focus stays until the percentage is accepted
         return;
     }
-    const double pc = texto.toDouble();
-    if (!ds.inEdit() && ds.asDouble("PC_RED_ISS") == pc) return;  // nothing changed
-    if (pc > 0) prompter.warning(kAvisoMicroempresa);
-    try {
-        if (!ds.inEdit()) ds.edit();
-        ds.set("PC_RED_ISS", pc);
-        ds.post();
-    } catch (const std::exception& e) {
-        prompter.error(e.what());
-        cboPC_RED_ISS->setFocus();
-        return;
-    }
-    refazServicoAtivo();
+    if (gravou) refazServicoAtivo();
 }
 
 // --- deletion -------------------------------------------------------------------------------

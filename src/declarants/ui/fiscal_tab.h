@@ -80,6 +80,7 @@ public:
     void cboServicoDeclaradoIngressoChange();
     void ButtonDeclararServicoClick(SubAbaFiscal& sub);
     void rdbTP_REG_DSChange();
+    void rdbTP_REG_DSClick(const std::string& regime);
     void cboPC_RED_ISSExit();
     void btnExcluirServicoDeclaradoClick();
     void btnExcluirServicoIngressoClick();

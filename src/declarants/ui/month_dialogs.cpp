@@ -14,6 +14,7 @@
 #include "app/startup.h"
 #include "declarants/ui/service_grid.h"
 #include "ui/ui_helpers.h"
+#include "ui/guard.h"
 
 namespace zim {
 
@@ -50,13 +51,13 @@ TfrmDeclararIncidencia::TfrmDeclararIncidencia(Sistema& sistema, QWidget* parent
     layout->addLayout(botoes);
 
     // "Confirma" is usable exactly when six digits are typed, and then takes the focus.
-    connect(mskDT_MES, &QLineEdit::textChanged, this, [this] {
+    connectGuarded(mskDT_MES, &QLineEdit::textChanged, this, [this] {
         const bool completo = digitosDe(mskDT_MES->text()).size() == 6;
         btnConfirmaMes->setEnabled(completo);
         if (completo) btnConfirmaMes->setFocus();
     });
-    connect(btnConfirmaMes, &QPushButton::clicked, this, &TfrmDeclararIncidencia::btnConfirmaMesClick);
-    connect(btnCancelaMes, &QPushButton::clicked, this, &QDialog::reject);
+    connectGuarded(btnConfirmaMes, &QPushButton::clicked, this, &TfrmDeclararIncidencia::btnConfirmaMesClick);
+    connectGuarded(btnCancelaMes, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 bool TfrmDeclararIncidencia::declara() {
@@ -123,13 +124,13 @@ TfrmDeclararServicos::TfrmDeclararServicos(Sistema& sistema, QWidget* parent)
     layout->addWidget(memDescricao);
     layout->addLayout(botoes);
 
-    connect(edtFiltrarCodigo, &QLineEdit::textChanged, this, [this] {
+    connectGuarded(edtFiltrarCodigo, &QLineEdit::textChanged, this, [this] {
         carrega();
         if (edtFiltrarCodigo->text().trimmed().isEmpty()) memDescricao->clear();
     });
-    connect(grdServicos, &QTableWidget::itemSelectionChanged, this, &TfrmDeclararServicos::mostraDescricao);
-    connect(btnConfirmaServico, &QPushButton::clicked, this, &TfrmDeclararServicos::btnConfirmaServicoClick);
-    connect(btnCancelaServico, &QPushButton::clicked, this, [this] {
+    connectGuarded(grdServicos, &QTableWidget::itemSelectionChanged, this, &TfrmDeclararServicos::mostraDescricao);
+    connectGuarded(btnConfirmaServico, &QPushButton::clicked, this, &TfrmDeclararServicos::btnConfirmaServicoClick);
+    connectGuarded(btnCancelaServico, &QPushButton::clicked, this, [this] {
         edtFiltrarCodigo->clear();
         reject();
     });
@@ -187,12 +188,7 @@ void TfrmDeclararServicos::btnConfirmaServicoClick() {
         return;
     }
     if (modo_ == "N" || modo_ == "I") {
-        try {
-            DeclaraOutroServico(*s_.dtm, modo_, codigo);
-        } catch (const std::exception& e) {
-            s_.session.prompter().error(e.what());
-            return;
-        }
+        if (!guarded(s_.session.prompter(), [&] { DeclaraOutroServico(*s_.dtm, modo_, codigo); })) return;
     } else {
         Cursor& docs = s_.dtm->tblDocumento_recebido;
         if (docs.active() && (docs.inEdit() || !docs.isEmpty())) {

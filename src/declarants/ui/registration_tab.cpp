@@ -21,6 +21,7 @@
 #include "domain/vocabularies.h"
 #include "ui/notice_windows.h"
 #include "ui/ui_helpers.h"
+#include "ui/guard.h"
 
 namespace zim {
 
@@ -60,7 +61,7 @@ CadastroDeclarante::CadastroDeclarante(Sistema& sistema, TfrmServicos& servicos,
         grupoTP_DEC_->addButton(b);
         layoutTP->addWidget(b);
         opcoesTP_DEC[q.codigo] = b;
-        connect(b, &QRadioButton::clicked, this, [this, c = q.codigo] { escolheQualificacao(c); });
+        connectGuarded(b, &QRadioButton::clicked, this, [this, c = q.codigo] { escolheQualificacao(c); });
     }
 
     lblCD_CNPJ_CPF_DEC = rotulo("CNPJ ou CPF", this);
@@ -108,13 +109,13 @@ CadastroDeclarante::CadastroDeclarante(Sistema& sistema, TfrmServicos& servicos,
     ligaRegistro();
     // "Confirma" is the tab's default button: Enter in any entry presses it.
     for (QLineEdit* e : findChildren<QLineEdit*>())
-        connect(e, &QLineEdit::returnPressed, this, [this] {
+        connectGuarded(e, &QLineEdit::returnPressed, this, [this] {
             if (btnConfirmaDeclarante->isEnabled()) btnConfirmaDeclarante->click();
         });
-    connect(btnConfirmaDeclarante, &QPushButton::clicked, this, &CadastroDeclarante::btnConfirmaDeclaranteClick);
-    connect(btnCancelaDeclarante, &QPushButton::clicked, this, &CadastroDeclarante::btnCancelaDeclaranteClick);
-    connect(btnServicosPrestados, &QPushButton::clicked, this, &CadastroDeclarante::btnServicosPrestadosClick);
-    connect(btnAjudaCadastro, &QPushButton::clicked, this, [] { AbreAjuda(ArquivoAjuda(), 1006); });
+    connectGuarded(btnConfirmaDeclarante, &QPushButton::clicked, this, &CadastroDeclarante::btnConfirmaDeclaranteClick);
+    connectGuarded(btnCancelaDeclarante, &QPushButton::clicked, this, &CadastroDeclarante::btnCancelaDeclaranteClick);
+    connectGuarded(btnServicosPrestados, &QPushButton::clicked, this, &CadastroDeclarante::btnServicosPrestadosClick);
+    connectGuarded(btnAjudaCadastro, &QPushButton::clicked, this, [] { AbreAjuda(ArquivoAjuda(), 1006); });
     desabilitaTudo();
 }
 
@@ -131,7 +132,7 @@ QLineEdit* CadastroDeclarante::criaEdit(const char* campo, const char* texto, in
     const std::string nome = campo;
     // Every text edit but the CEP forces upper case.
     if (nome != "CD_CEP_DEC") forcaMaiusculas(e);
-    connect(e, &QLineEdit::textEdited, this, [this, nome, e] { editaCampo(nome, e->text()); });
+    connectGuarded(e, &QLineEdit::textEdited, this, [this, nome, e] { editaCampo(nome, e->text()); });
     return e;
 }
 
@@ -205,12 +206,13 @@ void CadastroDeclarante::editaCampo(const std::string& campo, const QString& tex
     Cursor& dec = s_.dtm->tblDeclarante;
     if (!dec.active()) return;
     campoDigitado_ = campo;
-    try {
+    const bool aceito = guarded(s_.session.prompter(), [&] {
         if (!dec.inEdit()) dec.edit();
         dec.setText(campo, campo == "CD_CEP_DEC" ? digitosDe(texto) : ss(texto));
-    } catch (const std::exception& e) {
+    });
+    if (!aceito) {
+        // The entry shows the record's value again.
         campoDigitado_.clear();
-        s_.session.prompter().error(e.what());
         mostraRegistro();
     }
     campoDigitado_.clear();

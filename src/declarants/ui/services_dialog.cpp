@@ -14,6 +14,7 @@
 #include "store/dtm.h"
 #include "declarants/ui/service_grid.h"
 #include "ui/ui_helpers.h"
+#include "ui/guard.h"
 
 namespace zim {
 
@@ -66,12 +67,12 @@ TfrmServicos::TfrmServicos(Tdtm& dtm, Prompter& prompter, QWidget* parent)
     layout->addLayout(direita, 1);
     resize(760, 420);
 
-    connect(edtFiltrarCodigo, &QLineEdit::textChanged, this, &TfrmServicos::edtFiltrarCodigoChange);
-    connect(btnIncluirServico, &QPushButton::clicked, this, &TfrmServicos::Button1Click);
-    connect(btnExcluirServico, &QPushButton::clicked, this, [this] {
+    connectGuarded(edtFiltrarCodigo, &QLineEdit::textChanged, this, &TfrmServicos::edtFiltrarCodigoChange);
+    connectGuarded(btnIncluirServico, &QPushButton::clicked, this, &TfrmServicos::Button1Click);
+    connectGuarded(btnExcluirServico, &QPushButton::clicked, this, [this] {
         if (QListWidgetItem* item = lstServico->currentItem(); item && item->isSelected()) delete item;
     });
-    connect(btnConcluirServico, &QPushButton::clicked, this, &TfrmServicos::btnConcluirServicosClick);
+    connectGuarded(btnConcluirServico, &QPushButton::clicked, this, &TfrmServicos::btnConcluirServicosClick);
 }
 
 QStringList TfrmServicos::escolhe(const QStringList& codigos) {

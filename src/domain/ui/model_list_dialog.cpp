@@ -15,6 +15,7 @@
 #include "domain/model_list.h"
 #include "domain/vocabularies.h"
 #include "store/dtm.h"
+#include "ui/guard.h"
 
 namespace zim {
 
@@ -59,13 +60,13 @@ TfrmTipos_Docto_Fiscal::TfrmTipos_Docto_Fiscal(Tdtm& dtm, QWidget* parent)
     layout->addLayout(botoes);
     resize(560, 520);
 
-    connect(grdTipos_, &QTableWidget::currentCellChanged, this, [this](int linha) { selecionaLinha(linha); });
-    connect(btnOK_, &QPushButton::clicked, this, [this] { confirma(); });
-    connect(btnAjuda_, &QPushButton::clicked, this, [] { AbreAjuda(ArquivoAjuda(), AjudaListaModelos); });
+    connectGuarded(grdTipos_, &QTableWidget::currentCellChanged, this, [this](int linha) { selecionaLinha(linha); });
+    connectGuarded(btnOK_, &QPushButton::clicked, this, [this] { confirma(); });
+    connectGuarded(btnAjuda_, &QPushButton::clicked, this, [] { AbreAjuda(ArquivoAjuda(), AjudaListaModelos); });
 }
 
 void TfrmTipos_Docto_Fiscal::showEvent(QShowEvent* event) {
-    preencheModelos();
+    guarded([this] { preencheModelos(); });
     QDialog::showEvent(event);
 }
 
@@ -83,11 +84,8 @@ void TfrmTipos_Docto_Fiscal::preencheModelos() {
 
 void TfrmTipos_Docto_Fiscal::selecionaLinha(int linha) {
     if (linha < 0 || linha >= grdTipos_->rowCount()) return;
-    try {
-        SelecionaModeloFiscal(dtm_, grdTipos_->item(linha, 0)->text().toStdString());
-    } catch (const std::exception& e) {
-        dtm_.session.prompter().error(e.what());
-    }
+    guarded(dtm_.session.prompter(),
+            [&] { SelecionaModeloFiscal(dtm_, grdTipos_->item(linha, 0)->text().toStdString()); });
 }
 
 void TfrmTipos_Docto_Fiscal::confirma() {
