@@ -27,6 +27,8 @@ std::string excluiProximasLinhas(const std::string& tabela) {
     return "DELETE FROM " + tabela + " WHERE rowid IN (" + proximasLinhas(tabela, "rowid") + ")";
 }
 
+std::string restaLinha(const std::string& tabela) { return "SELECT 1 FROM " + tabela + kDoServico + " LIMIT 1"; }
+
 // The complements or deductions of the next ?6 invoices of the service.
 std::string excluiDaNotas(const std::string& tabela) {
     const std::string chaveNota = "CD_CNPJ_CPF_DEC, CD_CCM_DEC, TP_NF, TP_SERIE_NF, NR_NF";
@@ -45,7 +47,10 @@ struct ComandosExclusao {
           ingressos(db, excluiProximasLinhas("ingresso")),
           regimes(db, "DELETE FROM dado_fiscal_regime" + kDoServico),
           servico(db, "DELETE FROM dado_fiscal" + kDoServico),
-          servicoExiste(db, "SELECT 1 FROM dado_fiscal" + kDoServico),
+          restaNota(db, restaLinha("nf_emitida")),
+          restaDocumento(db, restaLinha("documento_recebido")),
+          restaIngresso(db, restaLinha("ingresso")),
+          servicoExiste(db, restaLinha("dado_fiscal")),
           primeiroServico(db, "SELECT TP_DF, NR_SERV FROM dado_fiscal" + std::string(kDoMes) +
                                   " ORDER BY TP_DF, NR_SERV LIMIT 1"),
           mesExiste(db, "SELECT 1 FROM declaracao_servico" + std::string(kDoMes)),
@@ -53,7 +58,7 @@ struct ComandosExclusao {
 
     Database& db;
     Statement complementos, deducoes, notas, documentos, ingressos, regimes, servico;
-    Statement servicoExiste, primeiroServico, mesExiste, mes;
+    Statement restaNota, restaDocumento, restaIngresso, servicoExiste, primeiroServico, mesExiste, mes;
 };
 
 struct ChaveMes {
@@ -106,11 +111,13 @@ std::optional<ChaveServico> primeiroServico(ComandosExclusao& cmd, const ChaveMe
 // Deletes the service's rows of one family a set at a time, each set as many
 // counted rows as the open batch can take. The statements of a set delete the
 // owned rows first and the counted owners last, so every set leaves no orphan.
-// Returns false when the progress asks to stop between two sets.
-bool excluiEmLotes(ComandosExclusao& cmd, std::initializer_list<Statement*> conjunto, const ChaveServico& k,
-                   BatchTransaction& lote, Progress& progresso) {
+// `resta` finds whether a counted row is left. Returns false when the
+// progress asks to stop between two sets.
+bool excluiEmLotes(ComandosExclusao& cmd, Statement& resta, std::initializer_list<Statement*> conjunto,
+                   const ChaveServico& k, BatchTransaction& lote, Progress& progresso) {
     for (;;) {
         if (progresso.cancelled()) return false;
+        if (lote.room() == 0 && !existe(resta, k)) return true;
         const int vaga = lote.makeRoom();
         int donos = 0;
         for (Statement* st : conjunto) {
@@ -139,11 +146,12 @@ Fim excluiServico(ComandosExclusao& cmd, const ChaveServico& k, Progress& progre
         lote.commit();  // whole sets only: nothing it owns is left without its owner
         return Fim::Cancelada;
     };
-    if (!excluiEmLotes(cmd, {&cmd.complementos, &cmd.deducoes, &cmd.notas}, k, lote, progresso)) return paraNoMeio();
+    const auto notasComOQueTem = {&cmd.complementos, &cmd.deducoes, &cmd.notas};
+    if (!excluiEmLotes(cmd, cmd.restaNota, notasComOQueTem, k, lote, progresso)) return paraNoMeio();
     progresso.setPosition(2);
-    if (!excluiEmLotes(cmd, {&cmd.documentos}, k, lote, progresso)) return paraNoMeio();
+    if (!excluiEmLotes(cmd, cmd.restaDocumento, {&cmd.documentos}, k, lote, progresso)) return paraNoMeio();
     progresso.setPosition(3);
-    if (!excluiEmLotes(cmd, {&cmd.ingressos}, k, lote, progresso)) return paraNoMeio();
+    if (!excluiEmLotes(cmd, cmd.restaIngresso, {&cmd.ingressos}, k, lote, progresso)) return paraNoMeio();
     bindChave(cmd.regimes, k);
     executa(cmd.regimes, cmd.db);
     bindChave(cmd.servico, k);

@@ -31,8 +31,8 @@ void BatchTransaction::countRow() {
 }
 
 int BatchTransaction::makeRoom() {
-    if (rowsInBatch_ >= capacity_) commitAndBegin();
-    return capacity_ - rowsInBatch_;
+    if (room() == 0) commitAndBegin();
+    return room();
 }
 
 void BatchTransaction::countRows(int rows) {

@@ -31,6 +31,10 @@ public:
     int makeRoom();
     // Counts rows that fit in the open batch (at most makeRoom()).
     void countRows(int rows);
+    // How many rows the open batch can still take; 0 when the next row
+    // counted commits it. Work by set asks this first, so it commits a full
+    // batch only when a row is waiting, as counting row by row does.
+    int room() const { return capacity_ - rowsInBatch_; }
 
     // Commits the open batch and ends the work.
     void commit();

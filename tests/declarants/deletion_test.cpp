@@ -1,6 +1,9 @@
 #include "declarants/deletion.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstring>
 
 #include <sstream>
 
@@ -149,6 +152,50 @@ TEST(ExclusaoEmLotes, AFailureInTheThirdBatchKeepsTwoBatchesDeletedAndReportsAft
                               "dado_fiscal_regime", "dado_fiscal", "declaracao_servico"})
             EXPECT_EQ(w.count(t), 0) << t;
         EXPECT_EQ(progresso.legendas.back(), "Excluindo incidência 05/2006...");
+    }
+}
+
+// Invoices deleted on a connection, and how many at each of its commits.
+class DeletionLog {
+public:
+    explicit DeletionLog(Database& db) : h_(db.handle()) {
+        sqlite3_update_hook(h_, &DeletionLog::onWrite, this);
+        sqlite3_commit_hook(h_, &DeletionLog::onCommit, this);
+    }
+    ~DeletionLog() {
+        sqlite3_update_hook(h_, nullptr, nullptr);
+        sqlite3_commit_hook(h_, nullptr, nullptr);
+    }
+    long long deleted = 0;
+    std::vector<long long> commits;
+
+private:
+    static void onWrite(void* self, int op, const char*, const char* table, sqlite3_int64) {
+        if (op == SQLITE_DELETE && !std::strcmp(table, "nf_emitida")) ++static_cast<DeletionLog*>(self)->deleted;
+    }
+    static int onCommit(void* self) {
+        auto* log = static_cast<DeletionLog*>(self);
+        log->commits.push_back(log->deleted);
+        return 0;
+    }
+    sqlite3* h_;
+};
+
+TEST(ExclusaoEmLotes, CommitsBeforeThe101stAnd202ndInvoiceAndOnlyWhenOneIsWaiting) {
+    struct Caso {
+        int notas;
+        std::vector<long long> commits;
+    };
+    for (const Caso& c : {Caso{100, {100}}, Caso{101, {100, 101}}, Caso{201, {100, 201}}, Caso{250, {100, 201, 250}}}) {
+        SCOPED_TRACE(c.notas);
+        ZimWorld w;
+        ProgressoGravado progresso;
+        w.addDeclarant(kCnpj, kCcm, "1");
+        mesDeclarado(w, "05/2006", c.notas);
+        DeletionLog log(w.clone->DBZIMClone);
+        ASSERT_TRUE(ExcluiDadoFiscal(*w.clone, w.prompter, progresso, kCnpj, kCcm, "N", "17141",
+                                     *Date::fromMonthText("05/2006")));
+        EXPECT_EQ(log.commits, c.commits);
     }
 }
 
