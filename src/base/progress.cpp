@@ -5,7 +5,7 @@
 namespace zim {
 
 void TerminalProgress::start(const std::string& caption, int maximum) {
-    if (lineOpen_) finish();
+    endLine();
     caption_ = caption;
     maximum_ = maximum;
     position_ = 0;
@@ -17,10 +17,16 @@ void TerminalProgress::setPosition(int position) {
     draw();
 }
 
+void TerminalProgress::hideBar() { endLine(); }
+
 void TerminalProgress::finish() {
+    endLine();
+    caption_.clear();
+}
+
+void TerminalProgress::endLine() {
     if (lineOpen_) out_ << '\n' << std::flush;
     lineOpen_ = false;
-    caption_.clear();
 }
 
 void TerminalProgress::draw() {

@@ -23,18 +23,22 @@ public:
 };
 
 // A progress line on a terminal, rewritten in place ("\r<caption> 3/4") and
-// ended with a newline by finish(). Writes nothing when the stream is not a
-// terminal, so redirected output stays clean.
+// ended with a newline when the bar is hidden or the work finishes, so a
+// message that follows starts on a line of its own; a later position starts
+// a new line. Writes nothing when the stream is not a terminal, so
+// redirected output stays clean.
 class TerminalProgress : public Progress {
 public:
     TerminalProgress(std::ostream& out, bool isTerminal) : out_(out), isTerminal_(isTerminal) {}
 
     void start(const std::string& caption, int maximum) override;
     void setPosition(int position) override;
+    void hideBar() override;
     void finish() override;
 
 private:
     void draw();
+    void endLine();
 
     std::ostream& out_;
     const bool isTerminal_;

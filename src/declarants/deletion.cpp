@@ -178,13 +178,14 @@ void rollbackSemFalhar(Database& db) {
     }
 }
 
-// The write lock goes before the message: a modal box must never keep the
-// store locked while it waits for the user.
+// The work is wound down before the message: a modal box must never keep the
+// store locked while it waits for the user, and the bar is back at 0 and
+// hidden when the box shows.
 void relataFalha(TdtmClone& c, Prompter& prompter, Progress& progresso, const std::exception& e) {
     rollbackSemFalhar(c.DBZIMClone);
-    prompter.error(std::string("Ocorreu um erro na exclusão\n\r") + e.what(), "ATENÇÃO");
     progresso.setPosition(0);
     progresso.hideBar();
+    prompter.error(std::string("Ocorreu um erro na exclusão\n\r") + e.what(), "ATENÇÃO");
     fechaViews(c);
     progresso.finish();
 }

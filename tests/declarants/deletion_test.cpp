@@ -218,7 +218,7 @@ TEST_F(Exclusao, AStopBetweenBatchesKeepsWholeInvoicesAndARerunFinishes) {
     EXPECT_EQ(conta("dado_fiscal"), 2);
 }
 
-TEST_F(Exclusao, TheTerminalLineShowsEachStepOnlyOnATerminal) {
+TEST_F(Exclusao, TheTerminalLineShowsEachStepOnlyOnATerminalAndEndsBeforeAMessage) {
     mesCompleto("05/2006", 1);
     w.addMonth(kCnpj, kCcm, "06/2006");
     const Date maio = *Date::fromMonthText("05/2006"), junho = *Date::fromMonthText("06/2006");
@@ -231,9 +231,30 @@ TEST_F(Exclusao, TheTerminalLineShowsEachStepOnlyOnATerminal) {
     TerminalProgress linha(terminal, true);
     ASSERT_TRUE(ExcluiIncidencia(*w.clone, w.prompter, linha, kCnpj, kCcm, maio));
     linha.finish();
+    // The bar is hidden after each service and at the end of the month: the
+    // line ends there, and the next position starts a new one.
+    auto linhaCom = [](std::initializer_list<int> posicoes) {
+        std::string texto;
+        for (int p : posicoes) texto += "\rExcluindo incidência 05/2006... " + std::to_string(p) + "/4";
+        return texto + "\n";
+    };
+    EXPECT_EQ(terminal.str(), linhaCom({0, 1, 2, 3, 4}) + linhaCom({2, 3, 4}) + linhaCom({2, 3, 4}) + linhaCom({4}));
+
+    // A failure's message, written where the line is, starts on a line of its own.
+    struct PrompterNoTerminal : RecordingPrompter {
+        std::ostream* out = nullptr;
+        void error(const std::string& text, const std::string&) override { *out << "[" << text << "]"; }
+    } prompter;
+    std::ostringstream comFalha;
+    prompter.out = &comFalha;
+    TerminalProgress linhaComFalha(comFalha, true);
+    w.addMonth(kCnpj, kCcm, "07/2006");
+    w.dtm->DBZIM.exec("CREATE TRIGGER falha BEFORE DELETE ON declaracao_servico "
+                      "BEGIN SELECT RAISE(ABORT, 'bloqueado'); END");
+    EXPECT_FALSE(ExcluiIncidencia(*w.clone, prompter, linhaComFalha, kCnpj, kCcm, *Date::fromMonthText("07/2006")));
     std::string esperado;
-    for (int p : {0, 1, 2, 3, 4, 2, 3, 4, 2, 3, 4, 4}) esperado += "\rExcluindo incidência 05/2006... " + std::to_string(p) + "/4";
-    EXPECT_EQ(terminal.str(), esperado + "\n");
+    for (int p : {0, 1, 4, 0}) esperado += "\rExcluindo incidência 07/2006... " + std::to_string(p) + "/4";
+    EXPECT_EQ(comFalha.str(), esperado + "\n[Ocorreu um erro na exclusão\n\rbloqueado]");
 }
 
 TEST_F(Exclusao, ADeclarantGoesMonthByMonthThenItsCodesAndRow) {
