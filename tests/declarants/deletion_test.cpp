@@ -288,5 +288,19 @@ TEST_F(Exclusao, AFailingMonthStopsTheDeclarantDeletion) {
     EXPECT_EQ(conta("dado_fiscal"), 0);  // its services went before the month row refused
 }
 
+TEST_F(Exclusao, AFailingDeclarantRowKeepsItsCodesAndReportsAfterTheRollback) {
+    mesCompleto("05/2006", 1);
+    w.dtm->DBZIM.run("INSERT INTO servico_declarante (CD_CNPJ_CPF_DEC, CD_CCM_DEC, NR_SERV) VALUES (?, ?, '17141')",
+                     {kCnpj, kCcm});
+    w.dtm->DBZIM.exec("CREATE TRIGGER falha BEFORE DELETE ON declarante BEGIN SELECT RAISE(ABORT, 'bloqueado'); END");
+    PrompterQueVeOBanco prompter(w.clone->DBZIMClone);
+    EXPECT_FALSE(ExcluiDeclarante(*w.clone, prompter, progresso, kCnpj, kCcm));
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Ocorreu um erro na exclusão do declarante!\rbloqueado"});
+    EXPECT_EQ(prompter.emTransacao, std::vector<bool>{false});
+    EXPECT_EQ(conta("declarante"), 1);
+    EXPECT_EQ(conta("servico_declarante"), 1);
+    EXPECT_EQ(conta("declaracao_servico"), 0);  // the months deleted before stay deleted
+}
+
 }  // namespace
 }  // namespace zim
