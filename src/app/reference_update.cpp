@@ -1,29 +1,17 @@
 #include "app/reference_update.h"
 
 #include "base/prompter.h"
+#include "store/batch.h"
 #include "store/dtm.h"
 
 namespace zim {
 
 namespace {
 
-// Counts written rows across the whole copy and commits every 100, so a long
-// update holds no huge transaction and a failure keeps the batches before it.
-class BatchCommitter {
-public:
-    explicit BatchCommitter(Database& db) : db_(db) {}
-    void beforeRow() {
-        if (++count_ > 100) {
-            db_.commit();
-            db_.begin();
-            count_ = 0;
-        }
-    }
-
-private:
-    Database& db_;
-    int count_ = 0;
-};
+// Written rows are counted across the whole copy and committed every 100, so
+// a long update holds no huge transaction and a failure keeps the batches
+// before it.
+constexpr int kRowsPerBatch = 100;
 
 void copyFields(Cursor& from, Cursor& to, std::initializer_list<const char*> fields) {
     for (const char* f : fields) to.set(f, from.field(f));
@@ -39,12 +27,12 @@ void fillFromService(Cursor& servico, Cursor& detalhe, Cursor& novo) {
     }
 }
 
-void copyServices(Tdtm& dtm, BatchCommitter& batch) {
+void copyServices(Tdtm& dtm, BatchTransaction& batch) {
     Cursor& servico = dtm.tblServicos;
     Cursor& novo = dtm.tblServicos_novo;
     novo.setFilter({{"NR_SERV", "<>", "0"}});
     for (novo.first(); !novo.eof(); novo.next()) {
-        batch.beforeRow();
+        batch.countRow();
         if (servico.locate({"NR_SERV"}, {novo.field("NR_SERV")})) servico.edit();
         else servico.append();
         copyFields(novo, servico, {"NR_SERV", "DC_SERV", "TP_SERV", "NR_SERV_RECOL"});
@@ -52,15 +40,15 @@ void copyServices(Tdtm& dtm, BatchCommitter& batch) {
     }
 }
 
-void replaceDetails(Tdtm& dtm, BatchCommitter& batch) {
+void replaceDetails(Tdtm& dtm, BatchTransaction& batch) {
     Cursor& detalhe = dtm.tblServico_detalhe;
     for (detalhe.first(); !detalhe.isEmpty(); detalhe.first()) {
-        batch.beforeRow();
+        batch.countRow();
         detalhe.remove();
     }
     Cursor& novo = dtm.tblServico_detalhe_novo;
     for (novo.first(); !novo.eof(); novo.next()) {
-        batch.beforeRow();
+        batch.countRow();
         detalhe.append();
         copyFields(novo, detalhe,
                    {"NR_SERV", "DT_INI_SERV", "DT_FIM_SERV", "PC_ISS_SERV", "TP_LIVRO_SERV", "TP_INCID_SERV",
@@ -131,16 +119,14 @@ bool AtualizaTabelasReferencia(Tdtm& dtm, Prompter& prompter) {
         return true;
     }
 
-    Database& db = dtm.DBZIM;
     try {
-        db.begin();
-        BatchCommitter batch(db);
+        BatchTransaction batch(dtm.DBZIM, kRowsPerBatch);
         copyServices(dtm, batch);
         replaceDetails(dtm, batch);
         copyVersionRow(dtm);
-        db.commit();
+        batch.commit();
     } catch (const std::exception&) {
-        if (db.inTransaction()) db.rollback();
+        // The open batch was rolled back as the block unwound, before the message.
         dtm.tblServicos_novo.clearFilter();
         closeServiceTables(dtm);
         prompter.error(MsgAtualizacaoFalhou);

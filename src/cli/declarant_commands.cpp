@@ -1,12 +1,16 @@
 #include "cli/declarant_commands.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <iostream>
 #include <map>
 #include <optional>
 
 #include "base/erro.h"
 #include "base/format.h"
+#include "base/progress.h"
 #include "app/startup.h"
 #include "cli/cli_prompter.h"
 #include "declarants/declarant_list.h"
@@ -136,6 +140,32 @@ int incluiDeclarante(Sistema& s, CliPrompter& prompter, const Opcoes& o) {
     return 0;
 }
 
+volatile std::sig_atomic_t interrompido = 0;
+extern "C" void aoInterromper(int) { interrompido = 1; }
+
+// The progress line of a deletion on standard error. While it lives, an
+// interrupt (Ctrl+C) stops the deletion between two batches, with what was
+// deleted committed, instead of ending the program in the middle of one.
+class ProgressoExclusaoCli : public TerminalProgress {
+public:
+    ProgressoExclusaoCli() : TerminalProgress(std::cerr, isatty(STDERR_FILENO) == 1) {
+        interrompido = 0;
+        anterior_ = std::signal(SIGINT, aoInterromper);
+    }
+    ~ProgressoExclusaoCli() override { std::signal(SIGINT, anterior_); }
+    bool cancelled() override { return interrompido != 0; }
+
+private:
+    void (*anterior_)(int) = SIG_DFL;
+};
+
+// A deletion that returned false either reported its failure or was stopped.
+int exclusaoNaoConcluida(ProgressoExclusaoCli& progresso) {
+    if (progresso.cancelled())
+        std::cerr << "Exclusão interrompida; execute o comando de novo para concluí-la.\n";
+    return 1;
+}
+
 int listaDeclarantes(Sistema& s) {
     for (const auto& l : PesquisaDeclarantes(s.dtm->DBZIM))
         std::cout << l.nmRzSoc << "\t" << l.cnpjCpf << "\t" << l.ccm << "\n";
@@ -146,8 +176,8 @@ int excluiDeclarante(Sistema& s, CliPrompter& prompter, const Opcoes& o) {
     DeclaranteAberto d = abreDeclarante(*s.dtm, o);
     s.dtm->tblDeclarante.close();
     if (!prompter.question(PerguntaExclusaoDeclarante) || !prompter.question(PerguntaExclusaoDadosDeclarante)) return 1;
-    ProgressoExclusao progresso;
-    if (!ExcluiDeclarante(*s.dtmClone, prompter, progresso, d.cnpj, d.ccm)) return 1;
+    ProgressoExclusaoCli progresso;
+    if (!ExcluiDeclarante(*s.dtmClone, prompter, progresso, d.cnpj, d.ccm)) return exclusaoNaoConcluida(progresso);
     std::cout << "Declarante excluído!\n";
     return 0;
 }
@@ -184,8 +214,10 @@ int excluiMes(Sistema& s, CliPrompter& prompter, const Opcoes& o) {
         throw erro("Mês " + mes.monthText() + " não declarado");
     s.dtm->tblDeclarante.close();
     if (!prompter.question(PerguntaExclusaoIncidencia(mes.monthText(), d.tpDec), "ATENÇÃO")) return 1;
-    ProgressoExclusao progresso;
-    if (!ExcluiIncidencia(*s.dtmClone, prompter, progresso, d.cnpj, d.ccm, mes)) return 1;
+    ProgressoExclusaoCli progresso;
+    const bool ok = ExcluiIncidencia(*s.dtmClone, prompter, progresso, d.cnpj, d.ccm, mes);
+    progresso.finish();
+    if (!ok) return exclusaoNaoConcluida(progresso);
     std::cout << "Incidência excluída!\n";
     return 0;
 }

@@ -4,26 +4,24 @@
 // Rows are deleted owners last: an invoice goes in the same batch as its
 // complements and deductions, a service after its documents, a month after
 // its services, a declarant after its months. A deletion stopped part-way
-// leaves no orphan, and running it again finishes the job.
+// leaves no orphan, and running it again finishes the job. Rows are deleted
+// by set, a batch of owners at a time with what they own; a failure rolls the
+// open batch back before its message is shown. A deletion the progress
+// cancels stops between two sets, commits what it deleted and returns false
+// without a message.
 #include <string>
 
 #include "base/date.h"
+#include "base/progress.h"
 
 namespace zim {
 
 class TdtmClone;
 class Prompter;
 
-// TfrmExclusao as the routines see it: a caption and a progress bar (maximum
-// 4). The default does nothing, for callers without a window.
-class ProgressoExclusao {
-public:
-    virtual ~ProgressoExclusao() = default;
-    virtual void mostra(const std::string& /*caption*/) {}
-    virtual void posicao(int /*position*/) {}
-    virtual void escondeBarra() {}
-    virtual void fecha() {}
-};
+// The progress window TfrmExclusao (or any Progress) goes to 4 in a deletion:
+// 1 when the month is found, then 2, 3 and 4 for each service.
+inline constexpr int kMaximoProgressoExclusao = 4;
 
 inline constexpr int kLinhasPorLoteExclusao = 100;
 
@@ -42,16 +40,16 @@ inline constexpr const char* PerguntaExclusaoDadosDeclarante =
 
 // One declared service (family and code of a month) and everything it owns.
 // True when deleted or absent; false after a failure, already reported.
-bool ExcluiDadoFiscal(TdtmClone& clone, Prompter& prompter, ProgressoExclusao& progresso, const std::string& cnpjCpf,
+bool ExcluiDadoFiscal(TdtmClone& clone, Prompter& prompter, Progress& progresso, const std::string& cnpjCpf,
                       const std::string& ccm, const std::string& tpDf, const std::string& nrServ, const Date& dtMes);
 
 // One month and every declared service of it.
-bool ExcluiIncidencia(TdtmClone& clone, Prompter& prompter, ProgressoExclusao& progresso, const std::string& cnpjCpf,
+bool ExcluiIncidencia(TdtmClone& clone, Prompter& prompter, Progress& progresso, const std::string& cnpjCpf,
                       const std::string& ccm, const Date& dtMes);
 
 // A declarant: its months, oldest first, then its service codes and its row.
 // True when deleted; false after a failure, already reported.
-bool ExcluiDeclarante(TdtmClone& clone, Prompter& prompter, ProgressoExclusao& progresso, const std::string& cnpjCpf,
+bool ExcluiDeclarante(TdtmClone& clone, Prompter& prompter, Progress& progresso, const std::string& cnpjCpf,
                       const std::string& ccm);
 
 }  // namespace zim

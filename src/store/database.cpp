@@ -202,5 +202,6 @@ void Database::commit() { exec("COMMIT"); }
 void Database::rollback() { exec("ROLLBACK"); }
 bool Database::inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
 std::int64_t Database::lastInsertRowid() const { return sqlite3_last_insert_rowid(db_); }
+int Database::changes() const { return sqlite3_changes(db_); }
 
 }  // namespace zim

@@ -91,6 +91,8 @@ public:
     bool inTransaction() const;
 
     std::int64_t lastInsertRowid() const;
+    // Rows changed by the last finished INSERT, UPDATE or DELETE.
+    int changes() const;
     sqlite3* handle() const { return db_; }
     const std::string& path() const { return path_; }
 

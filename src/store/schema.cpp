@@ -118,7 +118,10 @@ std::vector<TableDef> buildTables() {
                   {"i_razao_ded", {"CD_CNPJ_CPF_DEC", "CD_CCM_DEC", "NM_RZSOC_DED"}, true},
                   {"i_deducao_dia_tipo_doc", plus(kInvoiceKey, {"TP_DED", "DT_EMIS_DED", "NR_DOC_DED"}), true}}});
     // The row number identifies a ticket within a declarant; the links to the
-    // declared service use all five key fields, the CCM included.
+    // declared service use all five key fields, the CCM included. The store
+    // numbers a new row as the largest number plus one: the index on the
+    // number alone makes that one seek instead of a pass over the table (the
+    // same for NR_SEQ_DOC below).
     t.push_back({"ingresso", "ingresso.db",
                  withKey({autoinc("NR_SEQ_ING"), date("DT_MES", Y), text("TP_DF", 1, Y), text("NR_SERV", 5, Y),
                           text("TP_ING", 1, Y), date("DT_ING", Y), integer("NR_INI_ING", Y, kMaxNumber),
@@ -128,7 +131,8 @@ std::vector<TableDef> buildTables() {
                           text("IN_GUIMU_ING", 1), text("IN_SIT_ING", 1)}),
                  {"CD_CNPJ_CPF_DEC", "NR_SEQ_ING"},
                  {{"fk_ingresso_dado_fiscal", kFiveKeys},
-                  {"i_ingresso_dia_tipo_ing", plus(kFiveKeys, {"TP_ING", "DT_ING", "NR_INI_ING"})}}});
+                  {"i_ingresso_dia_tipo_ing", plus(kFiveKeys, {"TP_ING", "DT_ING", "NR_INI_ING"})},
+                  {"i_ingresso_nr_seq_ing", {"NR_SEQ_ING"}, false}}});
     t.push_back({"documento_recebido", "documento_recebido.DB",
                  withKey({autoinc("NR_SEQ_DOC"), date("DT_MES", Y), text("TP_DF", 1, Y), text("NR_SERV", 5, Y),
                           text("TP_DOC", 5, Y), text("TP_SERIE_DOC", 5), integer("NR_DOC", Required::No, kMaxNumber),
@@ -138,7 +142,8 @@ std::vector<TableDef> buildTables() {
                  {"CD_CNPJ_CPF_DEC", "CD_CCM_DEC", "NR_SEQ_DOC"},
                  {{"fk_docto_recebido_dado_f", kFiveKeys},
                   {"i_docto_recebido_dia_tipo", plus(kFiveKeys, {"DT_EMIS_DOC", "TP_DOC", "TP_SERIE_DOC", "NR_DOC"}),
-                   true}}});
+                   true},
+                  {"i_docto_recebido_nr_seq_doc", {"NR_SEQ_DOC"}, false}}});
     t.push_back({"servico", "servico.db", servicoFields(Y), {"NR_SERV"}, {}});
     t.push_back({"servico_detalhe", "servico_detalhe.DB", servicoDetalheFields(Y), {"NR_SERV", "DT_INI_SERV"}, {}});
     t.push_back({"estado_municipio", "estado_municipio.DB", {text("SG_ESTADO", 2), text("NM_MUNICIPIO", 50)}, {}, {}});
@@ -226,6 +231,7 @@ void createSchema(Database& db, bool withUpdateTables) {
         if (isUpdateTable(t.name) && !withUpdateTables) continue;
         db.exec(createTableSql(t));
         // Index names are per database in SQLite, so they carry the table name.
+        // Run on every start, so an index added here reaches existing data folders.
         for (const auto& i : t.indexes)
             db.exec("CREATE INDEX IF NOT EXISTS " + t.name + "__" + i.name + " ON " + t.name + " (" +
                     columnList(i.fields, i.caseInsensitive) + ")");

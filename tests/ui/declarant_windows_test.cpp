@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -16,6 +17,7 @@
 #include <QtTest>
 
 #include "declarants/ui/declarant_list_dialog.h"
+#include "declarants/ui/deletion_progress.h"
 #include "declarants/ui/fiscal_tab.h"
 #include "declarants/ui/month_dialogs.h"
 #include "declarants/ui/registration_tab.h"
@@ -335,6 +337,12 @@ private slots:
         QCOMPARE(s.world.count("dado_fiscal"), 0LL);
         QCOMPARE(f.cboMesIncidencia->count(), 0);
         QVERIFY(!f.ctrTabDocumentoFiscal->isEnabled());
+        // The progress window showed the month and closed with its bar hidden.
+        TfrmExclusao* exclusao = s.janelas.frmExclusao;
+        QCOMPARE(exclusao->windowTitle(), QString::fromUtf8("Excluindo incidência 06/2006..."));
+        QCOMPARE(exclusao->prgExclusao->maximum(), 4);
+        QVERIFY(exclusao->prgExclusao->isHidden());
+        QVERIFY(!exclusao->isVisible());
 
         // The declarant, with a month again, from the list.
         s.world.addMonth("11222333000181", "12345679", "05/2006");

@@ -4,6 +4,7 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include "declarants/deletion.h"
 #include "ui/ui_helpers.h"
 
 namespace zim {
@@ -14,27 +15,28 @@ TfrmExclusao::TfrmExclusao(QWidget* parent)
     setWindowTitle(u("Excluindo ..."));
     prgExclusao = new QProgressBar(this);
     prgExclusao->setObjectName("prgExclusao");
-    prgExclusao->setRange(0, 4);
+    prgExclusao->setRange(0, kMaximoProgressoExclusao);
     prgExclusao->hide();
     (new QVBoxLayout(this))->addWidget(prgExclusao);
     setFixedSize(360, 70);
 }
 
-void TfrmExclusao::mostra(const std::string& caption) {
+void TfrmExclusao::start(const std::string& caption, int maximum) {
     setWindowTitle(qs(caption));
+    prgExclusao->setRange(0, maximum);
     prgExclusao->setValue(0);
     prgExclusao->show();
     show();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void TfrmExclusao::posicao(int position) {
+void TfrmExclusao::setPosition(int position) {
     prgExclusao->setValue(position);
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void TfrmExclusao::escondeBarra() { prgExclusao->hide(); }
+void TfrmExclusao::hideBar() { prgExclusao->hide(); }
 
-void TfrmExclusao::fecha() { hide(); }
+void TfrmExclusao::finish() { hide(); }
 
 }  // namespace zim

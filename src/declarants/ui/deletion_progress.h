@@ -2,22 +2,22 @@
 // TfrmExclusao: the progress window of a deletion, shown without blocking.
 #include <QDialog>
 
-#include "declarants/deletion.h"
+#include "base/progress.h"
 
 class QProgressBar;
 
 namespace zim {
 
-class TfrmExclusao : public QDialog, public ProgressoExclusao {
+class TfrmExclusao : public QDialog, public Progress {
     Q_OBJECT
 public:
     explicit TfrmExclusao(QWidget* parent);
     QProgressBar* prgExclusao;
 
-    void mostra(const std::string& caption) override;
-    void posicao(int position) override;
-    void escondeBarra() override;
-    void fecha() override;
+    void start(const std::string& caption, int maximum) override;
+    void setPosition(int position) override;
+    void hideBar() override;
+    void finish() override;
 };
 
 }  // namespace zim

@@ -865,7 +865,7 @@ void DadosFiscais::btnExcluirMesIncidenciaClick() {
     }
     QApplication::restoreOverrideCursor();
     if (ok) {
-        j_.frmExclusao->fecha();
+        j_.frmExclusao->finish();
         prompter.information("Incidência excluída!");
     }
 }
