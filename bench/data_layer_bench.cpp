@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "base/progress.h"
+#include "declarants/deletion.h"
 #include "store/database.h"
 #include "support/fixture.h"
 
@@ -154,6 +156,67 @@ void AppendTicket(benchmark::State& state) {
     }
 }
 
+// Deleting the month with its service of `rows` invoices, as the fiscal tab does.
+void DeleteMonth(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto world = std::make_unique<World>(int(state.range(0)));
+        zim::Progress quiet;
+        state.ResumeTiming();
+        if (!zim::ExcluiIncidencia(*world->w.clone, world->w.prompter, quiet, CNPJ, CCM, Date(2006, 3, 1)))
+            state.SkipWithError("deletion failed");
+        state.PauseTiming();
+        world.reset();
+        state.ResumeTiming();
+    }
+}
+
+// The same rows deleted by hand-written set statements in batches of 100
+// invoices (with their complements and deductions), committed per batch.
+void RawDeleteMonth(benchmark::State& state) {
+    const std::string month = " WHERE CD_CNPJ_CPF_DEC = ?1 AND CD_CCM_DEC = ?2 AND DT_MES = ?3";
+    const std::string key = month + " AND TP_DF = 'N' AND NR_SERV = '01011'";
+    const std::string next100 = "SELECT rowid FROM nf_emitida" + key + " ORDER BY rowid LIMIT 100";
+    const std::string invoiceKey = "CD_CNPJ_CPF_DEC, CD_CCM_DEC, TP_NF, TP_SERIE_NF, NR_NF";
+    const std::string next100Keys = "SELECT " + invoiceKey + " FROM nf_emitida" + key + " ORDER BY rowid LIMIT 100";
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto world = std::make_unique<World>(int(state.range(0)));
+        world->d().tblDado_Fiscal.close();
+        world->d().tblDeclaracao_Servico.close();
+        auto& db = world->w.clone->DBZIMClone;
+        state.ResumeTiming();
+        {
+            zim::Statement complements(db, "DELETE FROM nf_complemento WHERE (" + invoiceKey + ") IN (" + next100Keys + ")");
+            zim::Statement deductions(db, "DELETE FROM deducao WHERE (" + invoiceKey + ") IN (" + next100Keys + ")");
+            zim::Statement invoices(db, "DELETE FROM nf_emitida WHERE rowid IN (" + next100 + ")");
+            auto run = [&](zim::Statement& st) {
+                st.bind(1, Value(CNPJ));
+                st.bind(2, Value(CCM));
+                st.bind(3, Value("2006-03-01"));
+                while (st.step()) {}
+                st.reset();
+                return sqlite3_changes(db.handle());
+            };
+            for (;;) {
+                zim::Transaction tx(db);
+                run(complements);
+                run(deductions);
+                const int deleted = run(invoices);
+                tx.commit();
+                if (deleted == 0) break;
+            }
+            zim::Transaction tx(db);
+            db.run("DELETE FROM dado_fiscal" + month, {CNPJ, CCM, "2006-03-01"});
+            db.run("DELETE FROM declaracao_servico" + month, {CNPJ, CCM, "2006-03-01"});
+            tx.commit();
+        }
+        state.PauseTiming();
+        world.reset();
+        state.ResumeTiming();
+    }
+}
+
 // --- ratios ---------------------------------------------------------------------------
 
 struct Ratio {
@@ -193,6 +256,9 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark("GridRowChange", GridRowChange)->Arg(rows)->Iterations(edits)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("AppendTicket", AppendTicket)->Arg(rows)->Iterations(edits)->Unit(benchmark::kMicrosecond);
     }
+    const int deletions = tiny ? 1 : 3;
+    benchmark::RegisterBenchmark("DeleteMonth", DeleteMonth)->Arg(large)->Iterations(deletions)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("RawDeleteMonth", RawDeleteMonth)->Arg(large)->Iterations(deletions)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("OpenFirstScreen", OpenFirstScreen)->Arg(large)->Iterations(opens)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("RawOrderedSelect", RawOrderedSelect)->Arg(large)->Iterations(opens)->Unit(benchmark::kMillisecond);
 
@@ -208,6 +274,7 @@ int main(int argc, char** argv) {
         {"grid row change (edit, post, move), 100k vs 100", at("GridRowChange", large, edits), at("GridRowChange", small, edits), 1.5},
         {"open a 100k view and read its first screen vs raw ordered select", at("OpenFirstScreen", large, opens), at("RawOrderedSelect", large, opens), 2.0},
         {"append a ticket, 100k vs 100", at("AppendTicket", large, edits), at("AppendTicket", small, edits), 1.5},
+        {"delete a month of 100k invoices vs raw set deletes in the same batches", at("DeleteMonth", large, deletions), at("RawDeleteMonth", large, deletions), 1.5},
     };
     bool ok = true;
     std::cout << "\nratio  bound  what\n";

@@ -94,7 +94,7 @@ Cursor::Cursor(Database& db, const TableDef& def, std::string name)
       order_(def.primaryKey),
       listeners_(std::make_shared<Subscription::Listeners>()),
       buffer_(def.fields.size()) {
-    std::vector<std::string> cols, sets, unchanged, values;
+    std::vector<std::string> cols, unchanged, values;
     for (size_t i = 0; i < def_.fields.size(); ++i) {
         const FieldDef& f = def_.fields[i];
         handles_[f.name] = FieldHandle(i);
@@ -104,14 +104,12 @@ Cursor::Cursor(Database& db, const TableDef& def, std::string name)
             continue;
         }
         values.push_back("?");
-        sets.push_back(f.name + " = ?");
         unchanged.push_back(f.name + " IS ?");
     }
     selectRowSql_ = "SELECT " + joined(cols, ", ") + " FROM " + def_.name + " WHERE rowid = ?";
     insertSql_ = "INSERT INTO " + def_.name + " (" + joined(cols, ", ") + ") VALUES (" + joined(values, ", ") + ")";
     // The row is written only when it still holds what the edit started from.
-    updateSql_ = "UPDATE " + def_.name + " SET " + joined(sets, ", ") + " WHERE rowid = ? AND " +
-                 joined(unchanged, " AND ");
+    updateWhere_ = " WHERE rowid = ? AND " + joined(unchanged, " AND ");
     deleteSql_ = "DELETE FROM " + def_.name + " WHERE rowid = ?";
     rebuildViewSql();
     rollbackListener_ = db_.addRollbackListener([this] { afterRollback(); });
@@ -743,11 +741,22 @@ std::int64_t Cursor::insertRow() {
     return db_.lastInsertRowid();
 }
 
+// Only the fields the edit changed are written, so an edit of one amount does
+// not rewrite the row's index entries; every field is compared with what the
+// edit started from, so a row changed elsewhere in the meantime is not
+// overwritten. One statement per set of changed fields, kept by the cache.
 void Cursor::updateRow() {
-    auto st = db_.prepared(updateSql_);
+    std::vector<std::string> sets;
+    std::vector<size_t> changed;
+    for (size_t i = 0; i < def_.fields.size(); ++i) {
+        if (def_.fields[i].type == FieldType::AutoInc || buffer_[i] == bufferAtEdit_[i]) continue;
+        sets.push_back(def_.fields[i].name + " = ?");
+        changed.push_back(i);
+    }
+    if (sets.empty()) sets.push_back("rowid = rowid");  // still tells whether the row is there as it was
+    auto st = db_.prepared("UPDATE " + def_.name + " SET " + joined(sets, ", ") + updateWhere_);
     int p = 1;
-    for (size_t i = 0; i < def_.fields.size(); ++i)
-        if (def_.fields[i].type != FieldType::AutoInc) st->bind(p++, buffer_[i]);
+    for (size_t i : changed) st->bind(p++, buffer_[i]);
     st->bind(p++, Value(rowid_));
     for (size_t i = 0; i < def_.fields.size(); ++i)
         if (def_.fields[i].type != FieldType::AutoInc) st->bind(p++, storedAtEdit_[i]);

@@ -265,7 +265,7 @@ private:
     int rollbackListener_ = 0;
 
     // Row SQL of the table, built once.
-    std::string selectRowSql_, insertSql_, updateSql_, deleteSql_;
+    std::string selectRowSql_, insertSql_, updateWhere_, deleteSql_;
     // SQL of the view's row set, built when its order, link or filter changes.
     std::string rowidsSql_, inViewSql_, sortsBeforeSql_;
 

@@ -99,6 +99,9 @@ Database::Database(const std::string& path, bool create) : path_(path) {
         // Reading the schema here detects a damaged or foreign file at once.
         exec("PRAGMA journal_mode=WAL");
         exec("PRAGMA synchronous=FULL");
+        // A month of 100k invoices with its indexes is some 30 MB; 16 MB of
+        // page cache keeps a grid's working set in memory.
+        exec("PRAGMA cache_size=-16384");
         scalar("SELECT count(*) FROM sqlite_master");
     } catch (...) {
         cache_.clear();
