@@ -942,6 +942,7 @@ void Cursor::set(const std::string& fieldName, const Value& value) {
         runCalc();
         throw;
     }
+    ++generation_;
     runCalc();
     notify(CursorEvent::RecordChanged, viewPosition());
     for (auto* d : details_)

@@ -222,8 +222,9 @@ public:
     // Rows read by grids are kept in a small cache; rules whose calculated
     // fields depend on something outside the row call this when it changes.
     void invalidateRows();
-    // Grows whenever the row set or any of its rows changes, so a rule can tell
-    // whether values it derived from this view are still good.
+    // Grows whenever the row set, a stored row or the buffer changes, so a
+    // rule can tell whether values it derived from this view are still good
+    // (see PerMasterRow).
     std::uint64_t generation() const { return generation_; }
 
 private:

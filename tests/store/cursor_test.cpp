@@ -10,6 +10,7 @@
 #include "base/erro.h"
 #include "store/cursor.h"
 #include "store/database.h"
+#include "store/per_master_row.h"
 #include "support/fixture.h"
 
 namespace zim {
@@ -809,6 +810,52 @@ TEST_F(LinkedViews, ReadingRowsForAGridMovesNothingAndRunsNoEvent) {
     EXPECT_EQ(c.recNo(), 0);
     EXPECT_EQ(c.asDouble("VL_BASE_TESTE"), 70.0) << "the buffer's calculated fields are untouched";
     EXPECT_TRUE(c.viewRow(2).empty()) << "past the end";
+}
+
+// The ISS of an invoice under the month's reduction: the reduction is read
+// from the month's view once per month row, however many rows a grid shows.
+class IssUnderReduction : public CursorRules {
+public:
+    explicit IssUnderReduction(Cursor& month) : month_(month) {}
+    int reads = 0;
+    void calcFields(Cursor& c) override {
+        const double reduction = reductionOfMonth.get({&month_});
+        c.set("VL_ISS_TESTE", c.asDouble("VL_NF") * 0.05 * (1 - reduction / 100));
+    }
+
+private:
+    Cursor& month_;
+    PerMasterRow<double> reductionOfMonth{[this] {
+        ++reads;
+        return month_.asDouble("PC_RED_ISS");
+    }};
+};
+
+TEST_F(LinkedViews, InputsOfCalculatedFieldsAreReadOncePerMasterRow) {
+    for (int n = 3; n <= 40; ++n) addInvoice(w, CNPJ, month(2006, 3), "01011", n);
+    w.dtm->DBZIM.run("UPDATE declaracao_servico SET PC_RED_ISS = 40 WHERE DT_MES = '2006-03-01'");
+    Cursor& mes = d().tblDeclaracao_Servico;
+    mes.open();
+    d().tblDado_Fiscal.open();
+    Cursor nf(w.dtm->DBZIM, tableDef("nf_emitida"), "tblTeste");
+    nf.setMasterLink(&d().tblDado_Fiscal, {"CD_CNPJ_CPF_DEC", "CD_CCM_DEC", "DT_MES", "TP_DF", "NR_SERV"},
+                     {"CD_CNPJ_CPF_DEC", "CD_CCM_DEC", "DT_MES", "TP_DF", "NR_SERV"});
+    nf.addCalcField("VL_ISS_TESTE");
+    IssUnderReduction calc(mes);
+    nf.addRules(&calc);
+    nf.open();
+
+    const FieldHandle iss = nf.handle("VL_ISS_TESTE");
+    for (int r = 0; r < nf.viewRowCount(); ++r) EXPECT_DOUBLE_EQ(nf.viewValue(r, iss).asDouble(), 3.0);
+    EXPECT_EQ(nf.viewRowCount(), 40);
+    EXPECT_EQ(calc.reads, 1);
+
+    mes.edit();
+    mes.set("PC_RED_ISS", 20.0);
+    nf.invalidateRows();
+    EXPECT_DOUBLE_EQ(nf.viewValue(5, iss).asDouble(), 4.0);
+    EXPECT_DOUBLE_EQ(nf.viewValue(6, iss).asDouble(), 4.0);
+    EXPECT_EQ(calc.reads, 2);
 }
 
 class OtherWriters : public ::testing::Test {
