@@ -50,7 +50,8 @@ QVariant CursorTableModel::data(const QModelIndex& index, int role) const {
     const size_t c = size_t(index.column());
     switch (role) {
         case Qt::DisplayRole:
-        case Qt::EditRole: {
+        case Qt::EditRole:
+        case Qt::ToolTipRole: {  // the whole text of a cell too narrow for it
             const std::vector<Value> row = cursor_.rowValues(told_[size_t(index.row())]);
             return size_t(handles_[c]) < row.size() ? displayText(defs_[c], row[size_t(handles_[c])]) : QString();
         }

@@ -2,21 +2,35 @@
 
 #include <QHeaderView>
 
+#include "ui/cursor_model.h"
 #include "ui/ui_helpers.h"
 
 namespace zim {
 
-QTableWidget* criaGradeServicos(QWidget* parent) {
-    auto* g = new QTableWidget(0, 3, parent);
+namespace {
+void apresenta(QTableView* g) {
     g->setObjectName("grdServicos");
-    g->setHorizontalHeaderLabels({u("Código"), u("Descrição"), u("Fim de Vigência")});
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
     g->setSelectionMode(QAbstractItemView::SingleSelection);
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->setWordWrap(true);
     g->verticalHeader()->hide();
     g->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    g->setStyleSheet("QTableWidget::item:selected { color: white; }");
+    g->setStyleSheet("QTableView::item:selected { color: white; }");
+}
+}  // namespace
+
+QTableWidget* criaGradeServicos(QWidget* parent) {
+    auto* g = new QTableWidget(0, 3, parent);
+    g->setHorizontalHeaderLabels({u("Código"), u("Descrição"), u("Fim de Vigência")});
+    apresenta(g);
+    return g;
+}
+
+QTableView* criaGradeServicos(CursorTableModel* modelo, QWidget* parent) {
+    auto* g = new QTableView(parent);
+    mostraNaGrade(g, modelo);
+    apresenta(g);
     return g;
 }
 

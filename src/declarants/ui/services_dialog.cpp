@@ -7,19 +7,24 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include "base/prompter.h"
 #include "store/dtm.h"
 #include "declarants/ui/service_grid.h"
+#include "store/schema.h"
+#include "ui/cursor_model.h"
 #include "ui/ui_helpers.h"
 #include "ui/guard.h"
 
 namespace zim {
 
 TfrmServicos::TfrmServicos(Tdtm& dtm, Prompter& prompter, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), dtm_(dtm), prompter_(prompter) {
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      dtm_(dtm),
+      prompter_(prompter),
+      codigos_(dtm.DBZIM, tableDef("servico_detalhe"), "qryServico_Detalhe") {
     setObjectName("frmServicos");
     setWindowTitle(u("Serviços"));
     setModal(true);
@@ -28,7 +33,12 @@ TfrmServicos::TfrmServicos(Tdtm& dtm, Prompter& prompter, QWidget* parent)
     edtFiltrarCodigo = new QLineEdit(this);
     edtFiltrarCodigo->setObjectName("edtFiltrarCodigo");
     edtFiltrarCodigo->setMaxLength(5);
-    grdServicos = criaGradeServicos(this);
+    modelo_ = new CursorTableModel(codigos_,
+                                   {{.title = u("Código"), .field = "NR_SERV", .width = 60, .readOnly = true},
+                                    {.title = u("Descrição"), .field = "DC_SERV", .width = 360, .readOnly = true},
+                                    {.title = u("Fim de Vigência"), .field = "DT_FIM_SERV", .width = 110, .readOnly = true}},
+                                   this);
+    grdServicos = criaGradeServicos(modelo_, this);
     grdServicos->setMinimumHeight(5 * 44);
 
     lstServico = new QListWidget(this);
@@ -86,16 +96,6 @@ QStringList TfrmServicos::escolhe(const QStringList& codigos) {
 }
 
 void TfrmServicos::FormShow() {
-    // Every code and period but the collection codes, in code order.
-    Query& q = dtm_.qryServico_Detalhe;
-    q.close();
-    q.open();
-    grdServicos->setRowCount(0);
-    for (q.first(); !q.eof(); q.next())
-        adicionaServico(grdServicos, q.field("NR_SERV").asString(), q.field("DC_SERV").asString(),
-                        q.field("DT_FIM_SERV").asDate());
-    q.close();
-    grdServicos->resizeRowsToContents();
     edtFiltrarCodigo->clear();
     edtFiltrarCodigoChange();
     edtFiltrarCodigo->setFocus();
@@ -103,22 +103,23 @@ void TfrmServicos::FormShow() {
 
 // A prefix of the code: "06" shows every code that begins with 06.
 void TfrmServicos::edtFiltrarCodigoChange() {
-    const QString prefixo = edtFiltrarCodigo->text();
-    int primeira = -1;
-    for (int r = 0; r < grdServicos->rowCount(); ++r) {
-        bool mostra = grdServicos->item(r, 0)->text().startsWith(prefixo);
-        grdServicos->setRowHidden(r, !mostra);
-        if (mostra && primeira < 0) primeira = r;
-    }
-    if (primeira >= 0) grdServicos->selectRow(primeira);
+    std::vector<FilterTerm> filtro = {{"TP_SERV", "<>", "R"}};
+    if (const std::string prefixo = ss(edtFiltrarCodigo->text()); !prefixo.empty())
+        filtro.push_back({"NR_SERV", "starts", prefixo});
+    codigos_.setFilter(filtro);
+    codigos_.open();
+    if (modelo_->rowCount() > 0) grdServicos->selectRow(0);
     else grdServicos->clearSelection();
 }
 
-void TfrmServicos::Button1Click() {
+QString TfrmServicos::codigoDestacado() const {
     const auto selecionadas = grdServicos->selectionModel()->selectedRows();
-    QString codigo;
-    if (!selecionadas.isEmpty() && !grdServicos->isRowHidden(selecionadas.first().row()))
-        codigo = grdServicos->item(selecionadas.first().row(), 0)->text();
+    if (selecionadas.isEmpty()) return {};
+    return modelo_->data(modelo_->index(selecionadas.first().row(), 0)).toString();
+}
+
+void TfrmServicos::Button1Click() {
+    const QString codigo = codigoDestacado();
     if (codigo.isEmpty()) prompter_.warning("Nenhum código foi selecionado");
     else if (!lstServico->findItems(codigo, Qt::MatchExactly).isEmpty()) prompter_.warning("Código já inserido");
     else lstServico->addItem(codigo);
@@ -129,6 +130,7 @@ void TfrmServicos::btnConcluirServicosClick() {
     QStringList codigos;
     for (int i = 0; i < lstServico->count(); ++i) codigos << lstServico->item(i)->text();
     if (aoFechar) aoFechar(codigos);
+    codigos_.close();
     accept();
 }
 

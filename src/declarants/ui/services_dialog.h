@@ -4,15 +4,18 @@
 #include <QDialog>
 #include <QStringList>
 
+#include "store/cursor.h"
+
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 
 namespace zim {
 
 class Tdtm;
 class Prompter;
+class CursorTableModel;
 
 class TfrmServicos : public QDialog {
     Q_OBJECT
@@ -24,7 +27,7 @@ public:
     QStringList escolhe(const QStringList& codigos);
 
     QLineEdit* edtFiltrarCodigo;
-    QTableWidget* grdServicos;
+    QTableView* grdServicos;
     QListWidget* lstServico;
     QPushButton* btnIncluirServico;
     QPushButton* btnExcluirServico;
@@ -40,8 +43,13 @@ private:
     void Button1Click();
     void btnConcluirServicosClick();
 
+    QString codigoDestacado() const;
+
     Tdtm& dtm_;
     Prompter& prompter_;
+    // The reference codes and periods the grid shows, collection codes left out.
+    Cursor codigos_;
+    CursorTableModel* modelo_;
 };
 
 }  // namespace zim
