@@ -3,6 +3,7 @@
 #include "base/erro.h"
 #include "base/session.h"
 #include "domain/services.h"
+#include "records/nf_emitida_calc.h"
 #include "store/dtm.h"
 
 namespace zim {
@@ -52,6 +53,7 @@ void AnexaRegrasDoModulo(Tdtm& dtm) {
     dtm.tblDeclarante.addRules(dtm.own<DeclaranteEntryRules>(dtm.session));
     dtm.tblDeclaracao_Servico.addRules(dtm.own<DeclaracaoServicoRules>());
     dtm.qryDado_Fiscal.onCalcFields = [&dtm](Query& q) { qryDado_FiscalCalcFields(dtm, q); };
+    AnexaCalculoNF_emitida(dtm);
 }
 
 std::unique_ptr<Tdtm> CriaTdtm(const std::string& databasePath, AppSession& session) {
