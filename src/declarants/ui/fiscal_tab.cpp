@@ -900,7 +900,11 @@ void DadosFiscais::cboPC_RED_ISSExit() {
     const bool aceito = guarded(prompter, [&] { gravou = DefineReducao(*s_.dtm, prompter, texto); });
     mostraReducao();
     if (!aceito) {
-        cboPC_RED_ISS->setFocus();  // the focus stays until the percentage is accepted
+        // The focus stays until the percentage is accepted. The window is made
+        // active again too: the focus given to an inactive window (the message
+        // box has just closed) would not reach the box, nor would its next exit.
+        window()->activateWindow();
+        cboPC_RED_ISS->setFocus();
         return;
     }
     if (gravou) refazServicoAtivo();
