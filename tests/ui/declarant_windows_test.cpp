@@ -25,6 +25,7 @@
 #include "declarants/ui/services_dialog.h"
 #include "base/date.h"
 #include "support/ui_shell.h"
+#include "ui/qt_prompter.h"
 #include "ui/ui_helpers.h"
 
 using namespace zim;
@@ -426,6 +427,29 @@ private slots:
         }
         QCOMPARE(perguntasDeExclusao, 4);
         s.principal->hide();
+    }
+
+    // Enter on the real question before a declarant is deleted answers
+    // "Não": the declarant and its data stay.
+    void aDeletionQuestionAnsweredByEnterKeepsTheData() {
+        QtPrompter tela;
+        Shell s(&tela);
+        cadastraEmpresa(s);
+        s.world.addMonth("11222333000181", "12345679", "05/2006");
+        TfrmListaDeclarante* lista = s.janelas.frmListaDeclarante;
+        noProximoDialogo([&] {
+            lista->grdDeclarante->selectRow(0);
+            noProximoDialogo([] {
+                QWidget* pergunta = QApplication::activeModalWidget();
+                QCOMPARE(pergunta->objectName(), QString("dlgPergunta"));
+                QTest::keyClick(pergunta, Qt::Key_Return);
+            });
+            lista->btnExcluirDeclarante->click();
+            lista->btnFecharJanela->click();
+        });
+        s.principal->acao("mnuDeclarante")->trigger();
+        QCOMPARE(s.world.count("declarante"), 1LL);
+        QCOMPARE(s.world.count("declaracao_servico"), 1LL);
     }
 
     // Every regime change keeps the chosen service, and the totals and
