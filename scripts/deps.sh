@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages ZIM needs to build, run and test, when any is missing.
-# `locales` brings the locale sources a test compiles pt_BR from, to check that
+# `qt6-translations-l10n` holds Qt's own Brazilian Portuguese texts (standard dialogs
+# and menus). `locales` brings the locale sources a test compiles pt_BR from, to check that
 # numbers do not follow the process locale.
 set -euo pipefail
 
 PACKAGES=(
   build-essential cmake pkg-config
-  qt6-base-dev libgl-dev fonts-dejavu-core
+  qt6-base-dev qt6-translations-l10n libgl-dev fonts-dejavu-core
   libsqlite3-dev zlib1g-dev libssl-dev libcurl4-openssl-dev
   libzint-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev

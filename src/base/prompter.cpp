@@ -4,6 +4,15 @@ namespace zim {
 
 bool RecordingPrompter::question(const std::string& text, const std::string& caption) {
     add("question", text, caption);
+    return nextAnswer();
+}
+
+bool RecordingPrompter::questionDefaultNo(const std::string& text, const std::string& caption) {
+    add("question", text, caption, true);
+    return nextAnswer();
+}
+
+bool RecordingPrompter::nextAnswer() {
     if (answers_.empty()) return defaultAnswer;
     bool a = answers_.front();
     answers_.pop_front();

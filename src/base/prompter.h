@@ -19,6 +19,12 @@ public:
     virtual void message(const std::string& text) = 0;
     // A Yes/No question: true for Yes.
     virtual bool question(const std::string& text, const std::string& caption = {}) = 0;
+    // The question before something that cannot be undone: "Não" is the
+    // default answer, so an Enter pressed out of habit keeps the data. Where
+    // nothing is pressed (a script, an option) it is the plain question.
+    virtual bool questionDefaultNo(const std::string& text, const std::string& caption = {}) {
+        return question(text, caption);
+    }
 
     // The choices a routine asks for; each gives nullopt when the user cancels.
     // One item of a list: its index in `items`.
@@ -41,6 +47,7 @@ public:
         std::string kind;
         std::string text;
         std::string caption;
+        bool defaultNo = false;  // a question whose default answer is "Não"
         friend bool operator==(const Entry&, const Entry&) = default;
     };
 
@@ -51,6 +58,7 @@ public:
     }
     void message(const std::string& text) override { add("message", text, {}); }
     bool question(const std::string& text, const std::string& caption = {}) override;
+    bool questionDefaultNo(const std::string& text, const std::string& caption = {}) override;
 
     std::optional<int> chooseItem(const std::string& text, const std::vector<std::string>& items,
                                   const std::string& caption = {}) override;
@@ -75,9 +83,10 @@ public:
     void clear() { entries_.clear(); }
 
 private:
-    void add(const char* kind, const std::string& text, const std::string& caption) {
-        entries_.push_back({kind, text, caption});
+    void add(const char* kind, const std::string& text, const std::string& caption, bool defaultNo = false) {
+        entries_.push_back({kind, text, caption, defaultNo});
     }
+    bool nextAnswer();
     std::vector<Entry> entries_;
     std::deque<bool> answers_;
     std::deque<std::optional<int>> items_;

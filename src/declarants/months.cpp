@@ -3,6 +3,7 @@
 #include "base/erro.h"
 #include "base/format.h"
 #include "base/prompter.h"
+#include "domain/services.h"
 #include "store/dtm.h"
 
 namespace zim {
@@ -88,6 +89,17 @@ double percentualDigitado(const std::string& texto) {
     return *pc;
 }
 
+// The store keeps the percentage within its range; the refusal names the
+// box as the user reads it.
+void defineReducaoNoMes(Cursor& ds, const std::string& texto, double reducao) {
+    try {
+        ds.set("PC_RED_ISS", reducao);
+    } catch (const RangeError&) {
+        throw erro("O valor " + texto + " não é válido para o campo \"Percentual de redução do ISS\". O intervalo "
+                   "permitido é de 0 a " + formatDecimal(ds.maximumOf("PC_RED_ISS").value_or(100)) + ".");
+    }
+}
+
 void avisaMicroempresa(Prompter& prompter, double reducao) {
     if (reducao > 0) prompter.warning(kAvisoMicroempresa);
 }
@@ -145,7 +157,7 @@ ResultadoNovoMes DeclaraNovoMes(Tdtm& dtm, Prompter& prompter, const std::string
         ds.set("CD_CCM_DEC", ccm);
         ds.set("DT_MES", *mes);
         ds.set("TP_REG_DS", regime.regime);
-        ds.set("PC_RED_ISS", reducao);
+        defineReducaoNoMes(ds, regime.reducao, reducao);
         ds.post();
         criaServicosDoMes(dtm, cnpj, ccm, *mes);
         tx.commit();
@@ -191,7 +203,7 @@ bool DefineReducao(Tdtm& dtm, Prompter& prompter, const std::string& texto) {
     const double reducao = percentualDigitado(texto);
     if (!ds.inEdit() && ds.asDouble("PC_RED_ISS") == reducao) return false;
     if (!ds.inEdit()) ds.edit();
-    ds.set("PC_RED_ISS", reducao);  // refused out of 0 to 100 before any warning
+    defineReducaoNoMes(ds, texto, reducao);  // refused out of 0 to 100 before any warning
     avisaMicroempresa(prompter, reducao);
     ds.post();
     return true;
@@ -267,6 +279,15 @@ void DeclaraOutroServico(Tdtm& dtm, const std::string& tpDf, const std::string& 
         if (df.inEdit()) df.cancel();
         throw;
     }
+}
+
+bool PermiteIsencaoDeBilhetes(Tdtm& dtm, Prompter& prompter, const std::string& codigo, const Date& mes) {
+    Query& q = dtm.qryValidaServico;
+    const bool permitida = ServicoDisponivel(dtm, codigo, mes) && q.field("in_isen_serv").asString() == "S" &&
+                           q.field("tp_serv").asString() == "B";
+    q.close();
+    if (!permitida) prompter.error("Percentual de isenção não permitido para este serviço");
+    return permitida;
 }
 
 std::string MarcaSemMovimento(Tdtm& dtm, Prompter& prompter, const std::string& mes) {

@@ -49,8 +49,8 @@ std::set<std::string> RegimesPermitidos(const std::string& tpDec);
 bool EscolheRegime(Tdtm& dtm, Prompter& prompter, const std::string& tpDec, const std::string& regime);
 
 // The reduction combo, as the user leaves it: `texto` is the percentage as
-// typed. A blank or non-numeric percentage raises erro; one out of 0 to 100 is
-// refused by the store (RangeError). An accepted percentage above 0 warns of
+// typed. A blank or non-numeric percentage raises erro; so does one out of the
+// store's range, 0 to 100, naming the box by its caption. An accepted percentage above 0 warns of
 // the micro-enterprise conditions. Stores the month and returns true, or returns false when the
 // stored percentage is already that one. On a refusal the month stays in edit
 // with the regime the user chose.
@@ -81,6 +81,12 @@ std::optional<PeriodoServico> PeriodoDoServico(Tdtm& dtm, const std::string& cod
 // Declares another service of family "N" or "I" in the current month; the new
 // row is current in tblDado_Fiscal.
 void DeclaraOutroServico(Tdtm& dtm, const std::string& tpDf, const std::string& nrServ);
+
+// "Isenções" of the tickets sub-tab: the tickets of a code may have an
+// exemption percentage only when the code, on the month's first day, is of
+// kind "B" with exemption ("S"). Otherwise the error box "Percentual de
+// isenção não permitido para este serviço" is shown and false returned.
+bool PermiteIsencaoDeBilhetes(Tdtm& dtm, Prompter& prompter, const std::string& codigo, const Date& mes);
 
 // The user ticked a "no movement" box for the declared service current in
 // tblDado_Fiscal (family "N", "I" or "D"). Refused while documents exist;

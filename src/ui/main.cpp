@@ -1,6 +1,8 @@
 // The desktop program: a single instance, a splash while the windows are
 // created, then the main window until it closes.
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include "base/erro.h"
 #include "base/globals.h"
@@ -26,6 +28,15 @@ public:
         return handled;
     }
 };
+
+// Qt's own dialogs and menus (page set-up, an edit's context menu) speak
+// the program's language; without the distribution's translations they stay
+// in English and the program goes on.
+void carregaTraducoesDoQt(Aplicacao& app) {
+    auto* traducao = new QTranslator(&app);
+    if (traducao->load(QStringLiteral("qtbase_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(traducao);
+}
 
 int executa(Aplicacao& app, zim::QtPrompter& prompter) {
     zim::DiretorioSistema();
@@ -63,6 +74,7 @@ int main(int argc, char** argv) {
 
     Aplicacao app(argc, argv);
     Q_INIT_RESOURCE(help);  // outside any namespace, as Qt requires
+    carregaTraducoesDoQt(app);
     zim::QtPrompter prompter;
     // Whatever start-up or the data modules throw (a refusal, a store error,
     // anything else) ends the program with its message and a failure status.

@@ -98,6 +98,7 @@ TfrmPrincipal::TfrmPrincipal(Sistema& sistema, QWidget* parent) : QMainWindow(pa
     sistema_.session.onShowTab = [this](const std::string& tab, const std::string& sub) { mostraAba(tab, sub); };
     // What any window's slot fails with reaches the user through this session.
     installGuardSession(&sistema_.session);
+    instalaComportamentoComum();
     FormCreate();
 }
 
@@ -150,6 +151,8 @@ bool TfrmPrincipal::FormShow() {
 void TfrmPrincipal::showEvent(QShowEvent* e) {
     QMainWindow::showEvent(e);
     guarded([this] {
+        if (!centrada_) centraSobre(this, nullptr);  // the first showing, centred on the desktop
+        centrada_ = true;
         if (!exibido_ && sistema_.dtm) FormShow();
     });
 }
@@ -203,6 +206,10 @@ void TfrmPrincipal::montaConteudoAbas() {
         ls->setContentsMargins(0, 0, 0, 0);
         l->addWidget(slot);
     }
+    // The banner keeps its own height; the tabs whose content comes later
+    // leave the rest empty below it.
+    grbDeclarante->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    for (QWidget* tab : {tabResumo, TabGuimu}) static_cast<QVBoxLayout*>(tab->layout())->addStretch(1);
     cadastro = new CadastroDeclarante(sistema_, *janelas_->frmServicos, *janelas_->frmMensagem1, tabCadastro);
     tabCadastro->layout()->addWidget(cadastro);
     dadosFiscais = new DadosFiscais(sistema_, *janelas_, tabDadosFiscais);
@@ -427,17 +434,17 @@ void TfrmPrincipal::criaMenus() {
     arquivo->addSeparator();
     connectGuarded(item(arquivo, "mnuSair", "&Sair", false), &QAction::triggered, this, &QWidget::close);
 
+    // The working windows of these items come in later versions; until then
+    // each item says so and leaves the open declarant as it is.
+    auto proximaVersao = [this](QAction* a) {
+        connectGuarded(a, &QAction::triggered, this,
+                       [this] { sistema_.session.prompter().information(DisponivelEmProximaVersao); });
+    };
     QMenu* declaracao = addMenu("mnuDeclaracao", "&Declaração", true);
-    connectGuarded(item(declaracao, "mnuGeraDec", "&Gerar declaração para transmissão", true), &QAction::triggered, this,
-            [this] {
-                fechaDeclaranteAberto({&sistema_.dtmClone->tblDeclaracao_Servico, &sistema_.dtmClone->tblDeclarante,
-                                       &sistema_.dtm->tblDeclarante});
-            });
-    for (auto [name, text] : {std::pair{"mnuTransmiteDec", "&Transmitir declaração"},
+    for (auto [name, text] : {std::pair{"mnuGeraDec", "&Gerar declaração para transmissão"},
+                              std::pair{"mnuTransmiteDec", "&Transmitir declaração"},
                               std::pair{"mnuImprimiProtocolo", "&Imprimir protocolo de transmissão"}})
-        connectGuarded(item(declaracao, name, text, true), &QAction::triggered, this, [this] {
-            fechaDeclaranteAberto({&sistema_.dtm->tblDeclaracao_Servico, &sistema_.dtm->tblDeclarante});
-        });
+        proximaVersao(item(declaracao, name, text, true));
 
     QMenu* importacao = addMenu("mnuImportacao", "&Importação", true);
     for (auto [name, text, needs] :
@@ -446,24 +453,20 @@ void TfrmPrincipal::criaMenus() {
           std::tuple{"mnuImportaDocto", "Importar &documentos relativos a Serviços Tomados", true},
           std::tuple{"mnuImportadeducao", "Importar de&duções", true},
           std::tuple{"mnuCarregarDeclaracao", "Importar de&claração gerada", false}})
-        connectGuarded(item(importacao, name, text, needs), &QAction::triggered, this, [this] {
-            fechaDeclaranteAberto({&sistema_.dtmClone->tblDeclaracao_Servico, &sistema_.dtmClone->tblDeclarante});
-        });
+        proximaVersao(item(importacao, name, text, needs));
 
     QMenu* exportacao = addMenu("mnuExportacao", "&Exportação", true);
     for (auto [name, text] : {std::pair{"mnuExportaNFE", "Exportar &notas fiscais emitidas"},
                               std::pair{"mnuExportaING", "Exportar &bilhetes de diversão pública"},
                               std::pair{"mnuExportaDOC", "Exportar &documentos relativos a Serviços Tomados"},
                               std::pair{"mnuExportaDED", "Exportar de&duções"}})
-        item(exportacao, name, text, true);
+        proximaVersao(item(exportacao, name, text, true));
 
     QMenu* relatorios = addMenu("mnuRelatorios", "&Relatórios", true);
     for (auto [name, text] : {std::pair{"mnuImprimeNFE", "Relatório de &notas fiscais emitidas"},
                               std::pair{"mnuImprimeBilhetes", "Relatório de &bilhetes de diversão pública"},
                               std::pair{"mnuImprimeDocto", "Relatório de &documentos relativos a Serviços Tomados"}})
-        connectGuarded(item(relatorios, name, text, true), &QAction::triggered, this, [this] {
-            fechaDeclaranteAberto({&sistema_.dtm->tblDeclaracao_Servico, &sistema_.dtm->tblDeclarante});
-        });
+        proximaVersao(item(relatorios, name, text, true));
 
     QMenu* ajuda = addMenu("mnuAjuda", "A&juda", false);
     connectGuarded(item(ajuda, "mnuAjuda1", "A&juda", false), &QAction::triggered, this,

@@ -100,6 +100,7 @@ private:
     std::unique_ptr<IniFile> configuracao_;
     bool criado_ = false;
     bool exibido_ = false;
+    bool centrada_ = false;  // placed on the desktop at its first showing
     bool fecharSemPerguntar_ = false;
     QStackedWidget* area_ = nullptr;
     std::map<QString, QAction*> acoes_;

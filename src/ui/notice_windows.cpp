@@ -73,7 +73,6 @@ TfrmMensagem1::TfrmMensagem1(AppSession& session, QWidget* parent)
 
 void TfrmMensagem1::mostraSemOpcao() {
     chkMSG_->hide();
-    if (parentWidget()) move(parentWidget()->geometry().center() - rect().center());
     exec();
 }
 
@@ -82,7 +81,6 @@ void TfrmMensagem1::mostraComOpcao() {
     chkMSG_->setChecked(false);
     chkMSG_->blockSignals(false);
     chkMSG_->show();
-    if (parentWidget()) move(parentWidget()->geometry().center() - rect().center());
     exec();
 }
 

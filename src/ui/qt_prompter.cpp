@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include "base/globals.h"
 #include "ui/guard.h"
@@ -17,8 +18,13 @@ namespace zim {
 
 QString textoTela(const std::string& text) {
     QString s = QString::fromStdString(text);
+    // "\r\n" and "\n\r" are one line break each, like a lone "\r"; the blank
+    // some texts put after a break would only push the next line right.
     s.replace("\r\n", "\n");
+    s.replace("\n\r", "\n");
     s.replace('\r', '\n');
+    static const QRegularExpression brancosNoInicioDaLinha("\n +");
+    s.replace(brancosNoInicioDaLinha, "\n");
     return s;
 }
 
@@ -52,10 +58,20 @@ void QtPrompter::message(const std::string& text) {
 }
 
 bool QtPrompter::question(const std::string& text, const std::string& cap) {
+    return pergunta(text, cap, QMessageBox::Yes);
+}
+
+bool QtPrompter::questionDefaultNo(const std::string& text, const std::string& cap) {
+    return pergunta(text, cap, QMessageBox::No);
+}
+
+bool QtPrompter::pergunta(const std::string& text, const std::string& cap, QMessageBox::StandardButton padrao) {
     QMessageBox box(QMessageBox::Question, caption(cap, "Confirmação"), textoTela(text),
                     QMessageBox::Yes | QMessageBox::No, parent());
+    box.setObjectName("dlgPergunta");
     box.button(QMessageBox::Yes)->setText(QString::fromUtf8("&Sim"));
     box.button(QMessageBox::No)->setText(QString::fromUtf8("&Não"));
+    box.setDefaultButton(padrao);
     return box.exec() == QMessageBox::Yes;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The user through Qt message boxes. Texts keep the system's "\r" line
 // breaks in the core; they become real line breaks here.
+#include <QMessageBox>
 #include <QString>
 
 #include "base/prompter.h"
@@ -18,6 +19,7 @@ public:
     void information(const std::string& text, const std::string& caption = {}) override;
     void message(const std::string& text) override;
     bool question(const std::string& text, const std::string& caption = {}) override;
+    bool questionDefaultNo(const std::string& text, const std::string& caption = {}) override;
     std::optional<int> chooseItem(const std::string& text, const std::vector<std::string>& items,
                                   const std::string& caption = {}) override;
     std::optional<std::string> chooseFolder(const std::string& caption, const std::string& start = {}) override;
@@ -25,6 +27,7 @@ public:
 
 private:
     static QWidget* parent();
+    static bool pergunta(const std::string& text, const std::string& caption, QMessageBox::StandardButton padrao);
 };
 
 }  // namespace zim

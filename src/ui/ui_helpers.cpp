@@ -1,7 +1,13 @@
 #include "ui/ui_helpers.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QGroupBox>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QRadioButton>
+#include <QScreen>
+#include <algorithm>
 
 #include "ui/guard.h"
 
@@ -39,15 +45,66 @@ std::string digitosDe(const QString& text) {
     return out;
 }
 
+void centraSobre(QWidget* janela, const QWidget* dono) {
+    QScreen* tela = dono ? dono->screen() : janela->screen();
+    const QRect util = tela->availableGeometry();
+    QRect alvo(QPoint(), janela->frameGeometry().size());
+    alvo.moveCenter(dono ? dono->frameGeometry().center() : util.center());
+    alvo.moveLeft(std::max(util.left(), std::min(alvo.left(), util.right() - alvo.width() + 1)));
+    alvo.moveTop(std::max(util.top(), std::min(alvo.top(), util.bottom() - alvo.height() + 1)));
+    janela->move(alvo.topLeft());
+}
+
+namespace {
+
+// Nothing typed yet: only the mask's punctuation and blanks.
+bool mascaraVazia(const QLineEdit* e) {
+    if (e->inputMask().isEmpty()) return false;
+    for (QChar c : e->text())
+        if (c.isLetterOrNumber()) return false;
+    return true;
+}
+
+class ComportamentoComum : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        // The click has put the cursor where it fell; the release, before
+        // anything can be typed, takes it back to the start.
+        if (e->type() == QEvent::MouseButtonRelease)
+            if (auto* edit = qobject_cast<QLineEdit*>(o); edit && mascaraVazia(edit))
+                guarded([edit] { edit->setCursorPosition(0); });
+        return QObject::eventFilter(o, e);
+    }
+};
+
+}  // namespace
+
+void instalaComportamentoComum() {
+    static ComportamentoComum* comum = nullptr;
+    if (comum) return;
+    comum = new ComportamentoComum(qApp);
+    qApp->installEventFilter(comum);
+}
+
 void DicaNaBarra::observa(QWidget* w) {
     w->installEventFilter(this);
     for (QWidget* c : w->findChildren<QWidget*>())
         if (c->focusPolicy() != Qt::NoFocus) c->installEventFilter(this);
 }
 
+// A radio button is entered as part of its group, whose hint it shows.
+QString DicaNaBarra::dicaDe(const QWidget* w) {
+    if (!w->toolTip().isEmpty() || !qobject_cast<const QRadioButton*>(w)) return w->toolTip();
+    const auto* grupo = qobject_cast<const QGroupBox*>(w->parentWidget());
+    return grupo ? grupo->toolTip() : QString();
+}
+
 bool DicaNaBarra::eventFilter(QObject* o, QEvent* e) {
     if (e->type() == QEvent::FocusIn)
-        if (auto* w = qobject_cast<QWidget*>(o)) guarded([&] { mostra_(w->toolTip()); });
+        if (auto* w = qobject_cast<QWidget*>(o)) guarded([&] { mostra_(dicaDe(w)); });
     return QObject::eventFilter(o, e);
 }
 

@@ -16,6 +16,9 @@ inline QString u(const char* s) { return QString::fromUtf8(s); }
 inline QString qs(const std::string& s) { return QString::fromStdString(s); }
 inline std::string ss(const QString& s) { return s.toStdString(); }
 
+// What a command whose window is not built yet says; it changes nothing.
+inline constexpr const char* DisponivelEmProximaVersao = "Disponível em uma próxima versão";
+
 QLabel* rotulo(const char* text, QWidget* parent, bool bold = false);
 
 // Demanded entries are pale yellow, optional ones white; a disabled entry
@@ -31,6 +34,16 @@ void forcaMaiusculas(QLineEdit* e);
 // what they hand over.
 std::string digitosDe(const QString& text);
 
+// Places a window centred on its owner, or on the screen without one, and
+// wholly within the screen's usable area.
+void centraSobre(QWidget* janela, const QWidget* dono);
+
+// What every window of the program does alike, installed once on the
+// application (the main window does it): an empty masked edit takes typing
+// from its first position wherever it is clicked, since Qt would put the
+// typed characters at the place clicked, after blanks the mask keeps.
+void instalaComportamentoComum();
+
 // Shows a control's hint in the status bar when it gets the focus (empty
 // when it has none), as every tab of the main window does.
 class DicaNaBarra : public QObject {
@@ -44,6 +57,7 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    static QString dicaDe(const QWidget* w);
     std::function<void(const QString&)> mostra_;
 };
 

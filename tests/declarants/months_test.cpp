@@ -158,17 +158,22 @@ TEST_F(MesFixture, ReductionIsRequiredWithinItsRangeAndWarnsOfTheMicroEnterprise
     ASSERT_TRUE(EscolheRegime(*w.dtm, w.prompter, "1", "M"));
     w.prompter.clear();
     // Refusals keep the month in edit under "M", nothing stored, nothing said.
-    for (const std::string texto : {"", "  ", "abc"}) {
+    // The store's range refusal names the box by its caption.
+    const std::pair<std::string, std::string> recusas[] = {
+        {"", "Percentual de redução deve ser preenchido!"},
+        {"  ", "Percentual de redução deve ser preenchido!"},
+        {"abc", "Percentual de redução inválido: abc"},
+        {"120", "O valor 120 não é válido para o campo \"Percentual de redução do ISS\". O intervalo permitido é de 0 "
+                "a 100."}};
+    for (const auto& [texto, mensagem] : recusas) {
         SCOPED_TRACE(texto);
         try {
             DefineReducao(*w.dtm, w.prompter, texto);
             ADD_FAILURE() << "accepted";
         } catch (const erro& e) {
-            EXPECT_EQ(std::string(e.what()), texto == "abc" ? "Percentual de redução inválido: abc"
-                                                            : "Percentual de redução deve ser preenchido!");
+            EXPECT_EQ(std::string(e.what()), mensagem);
         }
     }
-    EXPECT_THROW(DefineReducao(*w.dtm, w.prompter, "120"), RangeError);
     EXPECT_TRUE(ds.inEdit());
     EXPECT_EQ(ds.asString("TP_REG_DS"), "M");
     EXPECT_EQ(regimeGravado(w), "N/0.0");
@@ -197,7 +202,7 @@ TEST_F(MesFixture, AMonthOpensUnderItsRegimeOrNotAtAll) {
         {"062006", {"M", "40"}, "M/40.0", kInicioAvisoMicroempresa},
         {"072006", {"F", ""}, "F/0.0", kInformacaoSimples},
         {"082006", {"M", ""}, "", "Percentual de redução deve ser preenchido!"},
-        {"082006", {"M", "120"}, "", "O valor 120 não é válido para o campo PC_RED_ISS"},
+        {"082006", {"M", "120"}, "", "O valor 120 não é válido para o campo \"Percentual de redução do ISS\""},
         {"082006", {"X", ""}, "", "Regime não permitido para a qualificação do declarante."},
     };
     for (const auto& c : casos) {

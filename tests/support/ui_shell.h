@@ -13,11 +13,13 @@ namespace zim::test {
 
 struct Shell {
     ZimWorld world;
-    Sistema sistema{world.prompter};
+    Sistema sistema;
     std::unique_ptr<TfrmPrincipal> principal;
     Janelas janelas;
 
-    Shell() {
+    // `tela` answers in place of the recording prompter (the real message
+    // boxes, for a test that presses their keys).
+    explicit Shell(Prompter* tela = nullptr) : sistema(tela ? *tela : world.prompter) {
         principal = std::make_unique<TfrmPrincipal>(sistema);
         sistema.dtm = CriaTdtm(world.databaseFile, sistema.session);
         sistema.dtmClone = std::make_unique<TdtmClone>(world.databaseFile);

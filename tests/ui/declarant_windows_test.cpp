@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -24,6 +25,8 @@
 #include "declarants/ui/services_dialog.h"
 #include "base/date.h"
 #include "support/ui_shell.h"
+#include "ui/qt_prompter.h"
+#include "ui/ui_helpers.h"
 
 using namespace zim;
 using test::Shell;
@@ -70,6 +73,51 @@ void abrePrimeiroDeclarante(Shell& s) {
     });
     s.principal->acao("mnuDeclarante")->trigger();
 }
+
+// How the user leaves the reduction box: Tab, a menu title, another window
+// coming forward (which is not leaving it), or Enter.
+enum class Saida { Tab, Menu, OutraJanela, Enter };
+
+// The box handles its exit once the focus change is over: the events
+// posted meanwhile are processed before the test looks.
+void saiDaReducao(DadosFiscais& f, Saida saida) {
+    if (saida == Saida::Enter) {
+        QTest::keyClick(f.cboPC_RED_ISS, Qt::Key_Return);
+    } else {
+        const Qt::FocusReason motivo = saida == Saida::Tab    ? Qt::TabFocusReason
+                                       : saida == Saida::Menu ? Qt::PopupFocusReason
+                                                              : Qt::ActiveWindowFocusReason;
+        QFocusEvent evento(QEvent::FocusOut, motivo);
+        QApplication::sendEvent(f.cboPC_RED_ISS, &evento);
+    }
+    QCoreApplication::processEvents();
+}
+
+// The declarant of cadastraEmpresa with month 06/2006 declaring 17141 on
+// invoices and its documents row, opened on "Dados Fiscais" with the month
+// chosen and the invoices sub-tab active.
+DadosFiscais& abreMesDeJunho(Shell& s) {
+    cadastraEmpresa(s);
+    s.world.addMonth("11222333000181", "12345679", "06/2006");
+    for (auto [familia, codigo] : {std::pair{"D", "0"}, std::pair{"N", "17141"}})
+        s.world.addDeclaredService("11222333000181", "12345679", "06/2006", familia, codigo);
+    abrePrimeiroDeclarante(s);
+    DadosFiscais& f = *s.principal->dadosFiscais;
+    s.principal->ctrTabDeclaracao->setCurrentWidget(s.principal->tabDadosFiscais);
+    f.cboMesIncidenciaEnter();
+    f.cboMesIncidencia->setCurrentIndex(0);
+    f.cboMesIncidenciaChange();
+    f.ctrTabDocumentoFiscal->setCurrentWidget(f.nf.aba);
+    return f;
+}
+
+std::string regimeDeJunho(Shell& s) {
+    return s.world.dtm->DBZIM.scalar("SELECT TP_REG_DS || PC_RED_ISS FROM declaracao_servico").asString();
+}
+
+const char* const kAvisoMicroempresa = "O declarante deverá observar os prazos";
+const char* const kRecusa150 =
+    "O valor 150 não é válido para o campo \"Percentual de redução do ISS\". O intervalo permitido é de 0 a 100.";
 
 }  // namespace
 
@@ -167,14 +215,17 @@ private slots:
         CadastroDeclarante& c = *s.principal->cadastro;
         s.principal->acao("mnuNovoDeclarante")->trigger();
         QTest::mouseClick(c.opcoesTP_DEC["1"], Qt::LeftButton);
+        digita(c.mskCD_CNPJ_CPF_DEC, "11222333000181");
         digita(c.mskCD_CCM_DEC, "12345679");
         QTest::mouseClick(c.opcoesTP_DEC["2"], Qt::LeftButton);
+        QCOMPARE(digitosDe(c.mskCD_CNPJ_CPF_DEC->text()), std::string("11222333000181"));  // still a CNPJ
         QCOMPARE(c.edits["NM_MUNI_DEC"]->text(), QString());
         QVERIFY(c.edits["NM_MUNI_DEC"]->isEnabled());
         QVERIFY(!c.mskCD_CCM_DEC->isEnabled());
         QCOMPARE(c.mskCD_CCM_DEC->text().remove(QRegularExpression("[^0-9]")), QString());
         QTest::mouseClick(c.opcoesTP_DEC["4"], Qt::LeftButton);
         QCOMPARE(c.lblCD_CNPJ_CPF_DEC->text(), QString("CPF"));
+        QCOMPARE(digitosDe(c.mskCD_CNPJ_CPF_DEC->text()), std::string());  // a CNPJ is no CPF
         QCOMPARE(c.lblNM_RZSOC_DEC->text(), QString("Nome"));
         QVERIFY(!c.btnServicosPrestados->isEnabled());
         QVERIFY(!c.edits["NM_FANT_DEC"]->isEnabled());
@@ -206,7 +257,9 @@ private slots:
         s.principal->acao("mnuDeclarante")->trigger();
         QVERIFY(!s.principal->abasVisiveis());  // closed without opening
 
-        abrePrimeiroDeclarante(s);  // ANA PESSOA comes first by name
+        // Enter in the list runs the default "Abrir"; ANA PESSOA comes first by name.
+        noProximoDialogo([&] { QTest::keyClick(lista->grdDeclarante, Qt::Key_Return); });
+        s.principal->acao("mnuDeclarante")->trigger();
         CadastroDeclarante& c = *s.principal->cadastro;
         QVERIFY(s.principal->abasVisiveis());
         QCOMPARE(c.edits["NM_RZSOC_DEC"]->text(), QString("ANA PESSOA"));
@@ -275,13 +328,12 @@ private slots:
         QTest::mouseClick(f.opcoesTP_REG_DS["M"], Qt::LeftButton);
         QVERIFY(f.cboPC_RED_ISS->isVisible());
         QCOMPARE(f.cboPC_RED_ISS->currentText(), QString("0"));
-        const std::pair<const char*, const char*> recusas[] = {
-            {"", "Percentual de redução deve ser preenchido!"},
-            {"120", "O valor 120 não é válido para o campo PC_RED_ISS. O intervalo permitido é de 0 a 100."}};
+        const std::pair<const char*, const char*> recusas[] = {{"", "Percentual de redução deve ser preenchido!"},
+                                                               {"150", kRecusa150}};
         for (auto [texto, mensagem] : recusas) {
             const size_t antes = s.prompter().entries().size();
             f.cboPC_RED_ISS->setEditText(texto);
-            emit f.cboPC_RED_ISS->lineEdit()->editingFinished();
+            saiDaReducao(f, Saida::Tab);
             QCOMPARE(s.prompter().entries().size(), antes + 1);  // the refusal alone, no warning
             QCOMPARE(s.prompter().entries().back().kind, std::string("error"));
             QCOMPARE(s.prompter().last(), std::string(mensagem));
@@ -325,6 +377,8 @@ private slots:
         QCOMPARE(s.world.count("dado_fiscal"), 3LL);
         QCOMPARE(f.nf.cboServico->count(), 0);
         QVERIFY(!f.nf.btnExcluir->isEnabled());
+        QVERIFY(!f.nf.chkIN_MOV_DF->isChecked());  // nothing of the deleted service stays
+        QCOMPARE(f.nf.cboServico->toolTip(), u8("Lista os serviços declarados nesta incidência"));
 
         // The documents sub-tab, then the month.
         f.ctrTabDocumentoFiscal->setCurrentWidget(f.doc.aba);
@@ -337,6 +391,7 @@ private slots:
         QCOMPARE(s.world.count("dado_fiscal"), 0LL);
         QCOMPARE(f.cboMesIncidencia->count(), 0);
         QVERIFY(!f.ctrTabDocumentoFiscal->isEnabled());
+        for (const char* r : {"N", "F", "M"}) QVERIFY(!f.opcoesTP_REG_DS[r]->isChecked());  // no month, no regime
         // The progress window showed the month and closed with its bar hidden.
         TfrmExclusao* exclusao = s.janelas.frmExclusao;
         QCOMPARE(exclusao->windowTitle(), QString::fromUtf8("Excluindo incidência 06/2006..."));
@@ -361,6 +416,133 @@ private slots:
         QCOMPARE(s.prompter().last(), std::string("Declarante excluído!"));
         for (const char* t : {"declarante", "servico_declarante", "declaracao_servico", "dado_fiscal"})
             QCOMPARE(s.world.count(t), 0LL);
+        // Every question before a deletion (the service, the month, the
+        // declarant twice) has "Não" as its default answer; the others "Sim".
+        int perguntasDeExclusao = 0;
+        for (const auto& e : s.prompter().entries()) {
+            if (e.kind != "question") continue;
+            const bool exclusao = e.text.find("exclu") != std::string::npos;
+            perguntasDeExclusao += exclusao;
+            QVERIFY2(e.defaultNo == exclusao, e.text.c_str());
+        }
+        QCOMPARE(perguntasDeExclusao, 4);
+        s.principal->hide();
+    }
+
+    // Enter on the real question before a declarant is deleted answers
+    // "Não": the declarant and its data stay.
+    void aDeletionQuestionAnsweredByEnterKeepsTheData() {
+        QtPrompter tela;
+        Shell s(&tela);
+        cadastraEmpresa(s);
+        s.world.addMonth("11222333000181", "12345679", "05/2006");
+        TfrmListaDeclarante* lista = s.janelas.frmListaDeclarante;
+        noProximoDialogo([&] {
+            lista->grdDeclarante->selectRow(0);
+            noProximoDialogo([] {
+                QWidget* pergunta = QApplication::activeModalWidget();
+                QCOMPARE(pergunta->objectName(), QString("dlgPergunta"));
+                QTest::keyClick(pergunta, Qt::Key_Return);
+            });
+            lista->btnExcluirDeclarante->click();
+            lista->btnFecharJanela->click();
+        });
+        s.principal->acao("mnuDeclarante")->trigger();
+        QCOMPARE(s.world.count("declarante"), 1LL);
+        QCOMPARE(s.world.count("declaracao_servico"), 1LL);
+    }
+
+    // Every regime change keeps the chosen service, and the totals and
+    // "Calcular Imposto" follow the new regime (hidden under "F" only).
+    void aRegimeChangeKeepsTheChosenService() {
+        Shell s;
+        QVERIFY(s.principal->FormShow());
+        s.principal->show();
+        DadosFiscais& f = abreMesDeJunho(s);
+        f.ComboServicoEnter(f.nf);
+        f.nf.cboServico->setCurrentText("17141");
+        f.cboServicoDeclaradoChange();
+        const struct {
+            const char* regime;
+            const char* reducao;
+            const char* gravado;
+            bool totais;
+        } mudancas[] = {{"F", "", "F0.0", false}, {"M", "40", "M40.0", true}, {"N", "", "N0.0", true}};
+        for (auto m : mudancas) {
+            QTest::mouseClick(f.opcoesTP_REG_DS[m.regime], Qt::LeftButton);
+            if (*m.reducao) {
+                f.cboPC_RED_ISS->setEditText(m.reducao);
+                saiDaReducao(f, Saida::Tab);
+            }
+            QCOMPARE(regimeDeJunho(s), std::string(m.gravado));
+            QCOMPARE(f.nf.cboServico->currentText(), QString("17141"));
+            QVERIFY(f.nf.btnExcluir->isEnabled());
+            QVERIFY(f.nf.grpCaract->isEnabled());
+            QVERIFY(f.nf.grades[0]->isEnabled());
+            QCOMPARE(f.nf.btnCalcular->isVisible(), m.totais);
+            for (QWidget* t : f.nf.totais) QCOMPARE(t->isVisible(), m.totais);
+        }
+        s.principal->hide();
+    }
+
+    // Leaving the reduction box gives one message, whatever way it is left
+    // and however often; the box then shows the percentage the month holds.
+    void theReductionBoxGivesOneMessagePerExit() {
+        Shell s;
+        QVERIFY(s.principal->FormShow());
+        s.principal->show();
+        DadosFiscais& f = abreMesDeJunho(s);
+        QTest::mouseClick(f.opcoesTP_REG_DS["M"], Qt::LeftButton);
+        const struct {
+            const char* texto;
+            Saida saida;
+            const char* mensagem;  // the start of the one message; none when empty
+            const char* gravado;
+            const char* caixa;
+        } saidas[] = {
+            {"60", Saida::Menu, kAvisoMicroempresa, "M60.0", "60"},
+            {"60", Saida::Tab, "", "M60.0", "60"},
+            {"150", Saida::Tab, kRecusa150, "M60.0", "60"},
+            {"", Saida::Tab, "Percentual de redução deve ser preenchido!", "M60.0", "60"},
+            {"150", Saida::Tab, kRecusa150, "M60.0", "60"},
+            {"80", Saida::OutraJanela, "", "M60.0", "80"},
+            {"80", Saida::Enter, kAvisoMicroempresa, "M80.0", "80"},
+        };
+        for (auto c : saidas) {
+            const QByteArray caso = QByteArray("'") + c.texto + "' exit " + QByteArray::number(int(c.saida));
+            const size_t antes = s.prompter().entries().size();
+            f.cboPC_RED_ISS->setEditText(u8(c.texto));
+            saiDaReducao(f, c.saida);
+            QVERIFY2(s.prompter().entries().size() == antes + (*c.mensagem ? 1 : 0), caso.constData());
+            if (*c.mensagem) QVERIFY2(s.prompter().last().rfind(c.mensagem, 0) == 0, caso.constData());
+            QCOMPARE(regimeDeJunho(s), std::string(c.gravado));
+            QCOMPARE(f.cboPC_RED_ISS->currentText(), QString(c.caixa));
+        }
+        s.principal->hide();
+    }
+
+    // Wherever an empty masked edit is clicked, typing fills it from its
+    // first position.
+    void anEmptyMaskedEditTakesTypingFromItsStart() {
+        Shell s;
+        QVERIFY(s.principal->FormShow());
+        s.principal->show();
+        CadastroDeclarante& c = *s.principal->cadastro;
+        s.principal->acao("mnuNovoDeclarante")->trigger();
+        QTest::mouseClick(c.opcoesTP_DEC["1"], Qt::LeftButton);
+        TfrmDeclararIncidencia* mes = s.janelas.frmDeclararIncidencia;
+        mes->show();
+        const std::pair<QLineEdit*, QString> edits[] = {{c.mskCD_CNPJ_CPF_DEC, "11222333000181"},
+                                                       {c.mskCD_CCM_DEC, "12345679"},
+                                                       {c.edits["CD_CEP_DEC"], "01001000"},
+                                                       {mes->mskDT_MES, "062006"}};
+        for (auto [e, digitos] : edits) {
+            QVERIFY(!e->inputMask().isEmpty());
+            QTest::mouseClick(e, Qt::LeftButton, {}, QPoint(e->width() * 2 / 3, e->height() / 2));
+            QTest::keyClicks(e, digitos);
+            QCOMPARE(QString::fromStdString(digitosDe(e->text())), digitos);
+        }
+        mes->hide();
         s.principal->hide();
     }
 

@@ -92,14 +92,24 @@ private slots:
         QVERIFY(s.principal->acao("mnuGeraDec")->isEnabled());
     }
 
-    void workingWindowItemsCloseTheOpenDeclarant() {
+    // Until their working windows exist, these items say so in one line and
+    // leave the open declarant as it is.
+    void unbuiltItemsSaySoAndChangeNothing() {
         Shell s;
         s.world.addDeclarant("11222333000181", "12345679");
         s.sistema.dtm->tblDeclarante.open();
         s.principal->mostraAbas(true);
-        s.principal->acao("mnuImprimeNFE")->trigger();
-        QVERIFY(!s.principal->abasVisiveis());
-        QVERIFY(!s.sistema.dtm->tblDeclarante.active());
+        for (const char* nome : {"mnuGeraDec", "mnuTransmiteDec", "mnuImprimiProtocolo", "mnuImportaNFE",
+                                 "mnuImportaIngresso", "mnuImportaDocto", "mnuImportadeducao", "mnuCarregarDeclaracao",
+                                 "mnuExportaNFE", "mnuExportaING", "mnuExportaDOC", "mnuExportaDED", "mnuImprimeNFE",
+                                 "mnuImprimeBilhetes", "mnuImprimeDocto"}) {
+            s.prompter().clear();
+            s.principal->acao(nome)->trigger();
+            QCOMPARE(s.prompter().entries(), (std::vector<zim::RecordingPrompter::Entry>{
+                                                 {"information", "Disponível em uma próxima versão", ""}}));
+            QVERIFY2(s.principal->abasVisiveis(), nome);
+            QVERIFY2(s.sistema.dtm->tblDeclarante.active(), nome);
+        }
     }
 
     void noticeOptOutEnablesReexibirAndReexibirTurnsItBackOn() {

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
@@ -43,6 +44,33 @@ private slots:
         QCOMPARE(prompter.chooseItem("Selecione o modelo", itens, "Modelos"), std::optional<int>(2));
         noDialogo<QInputDialog>("", [](QInputDialog* d) { d->reject(); });
         QCOMPARE(prompter.chooseItem("Selecione o modelo", itens), std::optional<int>());
+    }
+
+    // Enter answers with the default button: "Sim" for a plain question,
+    // "Não" before an irreversible deletion.
+    void enterAnswersWithTheDefaultButton() {
+        zim::QtPrompter prompter;
+        const struct {
+            bool padraoNao;
+            bool resposta;
+        } casos[] = {{false, true}, {true, false}};
+        for (auto c : casos) {
+            noDialogo<QMessageBox>("dlgPergunta", [](QMessageBox* d) { QTest::keyClick(d, Qt::Key_Return); });
+            const bool sim = c.padraoNao ? prompter.questionDefaultNo("Deseja excluir declarante?")
+                                         : prompter.question("Deseja encerrar o sistema");
+            QCOMPARE(sim, c.resposta);
+        }
+    }
+
+    // The system's texts break lines with "\r", "\r\n" or "\n\r"; each is one
+    // line break on the screen, and a blank after it does not show.
+    void lineBreaksOfTheSystemsTexts() {
+        QCOMPARE(zim::textoTela("Após confirmação dos dados, a qualificação,\n\r o CNPJ e o CCM não poderão ser "
+                                "modificados\n\rConfirma"),
+                 QString::fromUtf8("Após confirmação dos dados, a qualificação,\no CNPJ e o CCM não poderão ser "
+                                   "modificados\nConfirma"));
+        QCOMPARE(zim::textoTela("a\r\rb"), QString("a\n\nb"));  // a paragraph stays a paragraph
+        QCOMPARE(zim::textoTela("a\r\nb\n\rc"), QString("a\nb\nc"));
     }
 
     void userAndPasswordWithThePasswordHidden() {

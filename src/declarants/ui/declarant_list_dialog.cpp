@@ -75,6 +75,7 @@ TfrmListaDeclarante::TfrmListaDeclarante(Sistema& sistema, TfrmExclusao& exclusa
     btnExcluirDeclarante = botao("btnExcluirDeclarante", "Excluir", this);
     btnAbrirDeclaranteDeclaracao = botao("btnAbrirDeclaranteDeclaracao", "Abrir", this);
     btnAbrirDeclaranteDeclaracao->hide();
+    btnAbrirDeclarante->setDefault(true);  // a dialog has one default button: the visible "Abrir"
     btnFecharJanela = botao("btnFecharJanela", "Fechar", this);
     btnPesquisarDeclarante = botao("btnPesquisarDeclarante", "Pesquisar", this);
     staListaDeclarante = new QLabel(this);
@@ -82,6 +83,7 @@ TfrmListaDeclarante::TfrmListaDeclarante(Sistema& sistema, TfrmExclusao& exclusa
     QFont f = staListaDeclarante->font();
     f.setBold(true);
     staListaDeclarante->setFont(f);
+    staListaDeclarante->setWordWrap(true);  // the search hint is longer than the dialog is wide
     BitBtn1 = botao("BitBtn1", "?", this);
 
     auto* filtros = new QGridLayout;
@@ -129,6 +131,7 @@ std::optional<DeclaranteEscolhido> TfrmListaDeclarante::escolhe(const std::strin
     btnAbrirDeclarante->hide();
     btnExcluirDeclarante->hide();
     btnAbrirDeclaranteDeclaracao->show();
+    btnAbrirDeclaranteDeclaracao->setDefault(true);
     FormShow();
     exec();
     return escolhido_;
@@ -188,7 +191,9 @@ void TfrmListaDeclarante::btnExcluirDeclaranteClick() {
     auto linha = linhaDestacada();
     if (!linha) return;
     Prompter& prompter = s_.session.prompter();
-    if (!prompter.question(PerguntaExclusaoDeclarante) || !prompter.question(PerguntaExclusaoDadosDeclarante)) return;
+    if (!prompter.questionDefaultNo(PerguntaExclusaoDeclarante) ||
+        !prompter.questionDefaultNo(PerguntaExclusaoDadosDeclarante))
+        return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     staListaDeclarante->setText(u("Excluindo declarante ..."));
     const bool ok = ExcluiDeclarante(*s_.dtmClone, prompter, exclusao_, linha->cnpjCpf, linha->ccm);
@@ -203,11 +208,21 @@ void TfrmListaDeclarante::btnExcluirDeclaranteClick() {
     prompter.information("Declarante excluído!");
 }
 
+// Each showing starts in the list, so Enter runs the default "Abrir" rather
+// than the button that closed the dialog last time.
+void TfrmListaDeclarante::showEvent(QShowEvent* e) {
+    guarded([this, e] {
+        QDialog::showEvent(e);
+        grdDeclarante->setFocus();
+    });
+}
+
 // However the dialog closes, it returns to its main mode, empty.
 void TfrmListaDeclarante::done(int r) {
     btnAbrirDeclarante->show();
     btnExcluirDeclarante->show();
     btnAbrirDeclaranteDeclaracao->hide();
+    btnAbrirDeclarante->setDefault(true);
     staListaDeclarante->clear();
     edtP_nm_rzsoc->clear();
     edtP_cd_cnpj_cpf->clear();

@@ -55,6 +55,7 @@ public:
 
 protected:
     void done(int r) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void mostraLista(const std::vector<FilterTerm>& filtro);

@@ -7,10 +7,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -63,6 +65,8 @@ QCheckBox* caixa(const char* nome, const char* texto, QWidget* parent) {
     return c;
 }
 
+constexpr const char* kDicaListaServicos = "Lista os serviços declarados nesta incidência";
+
 // An arrow that enlarges or reduces the sub-tab set when clicked.
 class Seta : public QLabel {
 public:
@@ -104,6 +108,52 @@ QTableView* grade(const char* nome, QWidget* parent) {
     g->setObjectName(nome);
     return g;
 }
+
+// Tells when the user leaves an entry: Tab, a click elsewhere, a menu title,
+// or Enter. Another window taking the focus (a message box, another
+// program) is not leaving it, nor is opening the entry's own list. The exit
+// is handled once the focus has moved: a message box opened in the middle
+// of a focus change, and the focus put back from there, would leave the
+// focus half moved.
+class SaidaDaEntrada : public QObject {
+public:
+    SaidaDaEntrada(QWidget* entrada, std::function<void()> aoSair) : QObject(entrada), aoSair_(std::move(aoSair)) {
+        entrada->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::FocusOut && saiu(static_cast<QWidget*>(o), static_cast<QFocusEvent*>(e)->reason()))
+            avisaSaida();
+        if (e->type() == QEvent::KeyPress) {
+            const int tecla = static_cast<QKeyEvent*>(e)->key();
+            if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) avisaSaida();
+        }
+        return false;
+    }
+
+private:
+    void avisaSaida() {
+        if (pendente_) return;
+        pendente_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                pendente_ = false;
+                guarded(aoSair_);
+            },
+            Qt::QueuedConnection);
+    }
+
+    static bool saiu(QWidget* entrada, Qt::FocusReason motivo) {
+        if (motivo == Qt::ActiveWindowFocusReason) return false;
+        if (motivo != Qt::PopupFocusReason) return true;
+        QWidget* lista = QApplication::activePopupWidget();
+        return !lista || lista->parentWidget() != entrada;
+    }
+    std::function<void()> aoSair_;
+    bool pendente_ = false;
+};
 
 }  // namespace
 
@@ -148,26 +198,31 @@ void DadosFiscais::criaRegime() {
         {"N", "Não optante pelo Simples (Nacional ou Federal), nem enquadrado no Regime Microempresa Municipal"},
         {"F", "Optante pelo Simples:  ou Nacional (após 07/2007) ou Federal (como ME -  até 06/2007)"},
         {"M", "Enquadrado no Regime Microempresa Municipal.            Percentual de redução do ISS:"}};
-    int row = 0;
     for (auto [codigo, legenda] : regimes) {
         auto* b = new QRadioButton(u(legenda), rdbTP_REG_DS);
         b->setObjectName(QString("rdbTP_REG_DS_") + codigo);
         opcoesTP_REG_DS[codigo] = b;
-        lr->addWidget(b, row++, 0);
     }
+    lr->addWidget(opcoesTP_REG_DS["N"], 0, 0);
+    lr->addWidget(opcoesTP_REG_DS["F"], 1, 0);
     cboPC_RED_ISS = new QComboBox(rdbTP_REG_DS);
     cboPC_RED_ISS->setObjectName("cboPC_RED_ISS");
     cboPC_RED_ISS->setEditable(true);
+    cboPC_RED_ISS->setInsertPolicy(QComboBox::NoInsert);  // a typed percentage is not a list item
     for (int pc : PercentuaisReducaoISS()) cboPC_RED_ISS->addItem(QString::number(pc));
     cboPC_RED_ISS->lineEdit()->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,3}"), this));
     cboPC_RED_ISS->setToolTip(u("Percentual de redução de alíquota de ISS para regime microempresa municipal"));
     cboPC_RED_ISS->setFixedWidth(70);
     cboPC_RED_ISS->hide();
+    // The box follows the third caption on its own line, so showing it takes
+    // no width from the other captions.
     auto* pc = new QHBoxLayout;
+    pc->setSpacing(2);
+    pc->addWidget(opcoesTP_REG_DS["M"]);
     pc->addWidget(cboPC_RED_ISS);
     pc->addWidget(rotulo("%", rdbTP_REG_DS));
     pc->addStretch();
-    lr->addLayout(pc, 2, 1);
+    lr->addLayout(pc, 2, 0);
     btnAjudaDadosFiscais = botao("btnAjudaDadosFiscais", "Ajuda", pnlRegime);
     auto* l = new QHBoxLayout(pnlRegime);
     l->setContentsMargins(0, 0, 0, 0);
@@ -194,6 +249,7 @@ SubAbaFiscal DadosFiscais::criaSubAba(const char* nome, const char* legenda, con
         sub.totais.push_back(rotulo(t, sub.aba));
         auto* valor = new QLineEdit("0,00", sub.aba);
         valor->setReadOnly(true);
+        valor->setFocusPolicy(Qt::ClickFocus);  // Tab passes the totals by: nothing to type there
         valor->setFixedWidth(95);
         valor->setAlignment(Qt::AlignRight);
         sub.totais.push_back(valor);
@@ -208,7 +264,7 @@ void DadosFiscais::criaSubAbas() {
     nf = criaSubAba("tabNF_Emitida", "Notas Fiscais Emitidas", "N");
     nf.cboServico = new ListaComEntrada(nf.aba);
     nf.cboServico->setObjectName("cboServicoDeclarado");
-    nf.cboServico->setToolTip(u("Lista os serviços declarados nesta incidência"));
+    nf.cboServico->setToolTip(u(kDicaListaServicos));
     nf.btnDeclararServico = botao("btnDeclararServico", "Declarar outro serviço", nf.aba,
                                   "Inicia a declaração de notas fiscais de um novo serviço");
     nf.btnExcluir = botao("btnExcluirServicoDeclarado", "Excluir", nf.aba, "Exclui o serviço e as respectivas notas fiscais");
@@ -227,7 +283,7 @@ void DadosFiscais::criaSubAbas() {
     ing = criaSubAba("tabBilhetes", "Bilhetes de Diversão Pública", "I");
     ing.cboServico = new ListaComEntrada(ing.aba);
     ing.cboServico->setObjectName("cboServicoDeclaradoIngresso");
-    ing.cboServico->setToolTip(u("Lista os serviços declarados nesta incidência"));
+    ing.cboServico->setToolTip(u(kDicaListaServicos));
     ing.btnDeclararServico = botao("btnDeclararServicoIngresso", "Declarar outro serviço", ing.aba,
                                    "Inicia a declaração de bilhetes de um novo serviço");
     ing.btnExcluir = botao("btnExcluirServicoIngresso", "Excluir", ing.aba, "Exclui o serviço e os respectivos bilhetes");
@@ -369,13 +425,33 @@ void DadosFiscais::ligaEventos() {
     }
     for (auto& [codigo, b] : opcoesTP_REG_DS)
         connectGuarded(b, &QRadioButton::clicked, this, [this, regime = codigo] { rdbTP_REG_DSClick(regime); });
-    connectGuarded(cboPC_RED_ISS->lineEdit(), &QLineEdit::editingFinished, this, &DadosFiscais::cboPC_RED_ISSExit);
-    connectGuarded(cboPC_RED_ISS, &QComboBox::activated, this, &DadosFiscais::cboPC_RED_ISSExit);
+    // The percentage, typed or chosen from the list, is taken when the box is
+    // left. (The combo's own `activated` also comes when the focus merely
+    // goes to another window with a list item typed, so it is no exit.)
+    new SaidaDaEntrada(cboPC_RED_ISS, [this] { cboPC_RED_ISSExit(); });
     connectGuarded(nf.btnExcluir, &QPushButton::clicked, this, &DadosFiscais::btnExcluirServicoDeclaradoClick);
     connectGuarded(ing.btnExcluir, &QPushButton::clicked, this, &DadosFiscais::btnExcluirServicoIngressoClick);
     connectGuarded(doc.btnExcluir, &QPushButton::clicked, this, &DadosFiscais::btnExcluirServicoDoctosClick);
     connectGuarded(btnExcluirMesIncidencia, &QPushButton::clicked, this, &DadosFiscais::btnExcluirMesIncidenciaClick);
     connectGuarded(btnAjudaDadosFiscais, &QPushButton::clicked, this, [] { AbreAjuda(ArquivoAjuda(), 1001); });
+    ligaComandosPorVir();
+}
+
+// The tax computation, the analysis and the record dialogs come in later
+// versions; until then their buttons say so and change nothing. The
+// exemption check of "Isenções" needs none of them, so it applies already.
+void DadosFiscais::ligaComandosPorVir() {
+    auto proximaVersao = [this] { s_.session.prompter().information(DisponivelEmProximaVersao); };
+    for (QPushButton* b : {btnAnaliseMesIncidencia, nf.btnCalcular, ing.btnCalcular, doc.btnCalcular,
+                           nf.btnRegimeEspecial, nf.btnComplemento})
+        connectGuarded(b, &QPushButton::clicked, this, proximaVersao);
+    connectGuarded(ing.btnRegimeEspecial, &QPushButton::clicked, this, [this, proximaVersao] {
+        Cursor& df = s_.dtm->tblDado_Fiscal;
+        if (!df.active() || df.isEmpty()) return;
+        if (PermiteIsencaoDeBilhetes(*s_.dtm, s_.session.prompter(), df.asString("NR_SERV"),
+                                     *df.field("DT_MES").asDate()))
+            proximaVersao();
+    });
 }
 
 
@@ -428,6 +504,16 @@ void DadosFiscais::semMes() {
     nf.cboServico->clear();
     ing.cboServico->clear();
     for (auto& [codigo, b] : opcoesTP_REG_DS) b->setEnabled(false);
+    mostraRegime({});
+}
+
+// Checks the button of `regime`, or none (no month: no regime to show).
+void DadosFiscais::mostraRegime(const std::string& regime) {
+    for (auto& [codigo, b] : opcoesTP_REG_DS) {
+        b->setAutoExclusive(false);  // an exclusive group would keep one checked
+        b->setChecked(codigo == regime);
+        b->setAutoExclusive(true);
+    }
 }
 
 void DadosFiscais::habilitaRegimesPorQualificacao() {
@@ -669,6 +755,17 @@ void DadosFiscais::escolheServico(SubAbaFiscal& sub, const std::string& familia)
     mostraFlags(sub);
 }
 
+// A deleted service leaves nothing of it on its sub-tab: its flags are
+// unticked and the hints name no code.
+void DadosFiscais::esqueceServico(SubAbaFiscal& sub) {
+    mostraFlags(sub);  // no declared service is current: every box unticked
+    sub.cboServico->setToolTip(u(kDicaListaServicos));
+    for (QWidget* w : std::initializer_list<QWidget*>{sub.btnRegimeEspecial, sub.chkIN_REG_ESTIM, sub.chkIN_DISP_DOC})
+        w->setToolTip(QString());
+    if (&sub == &ing) sub.chkIN_MOV_DF->setToolTip(QString());
+    if (mostraDica) mostraDica(QString());
+}
+
 void DadosFiscais::mostraColunasISS(SubAbaFiscal& sub, bool visiveis) {
     for (QWidget* t : sub.totais) t->setVisible(visiveis);
     sub.btnCalcular->setVisible(visiveis);
@@ -687,13 +784,24 @@ void DadosFiscais::mostraFlags(SubAbaFiscal& sub) {
 }
 
 // The active sub-tab's list rebuilt and its service chosen again, so that
-// the ISS columns follow the regime.
+// the ISS columns and totals follow the regime. Storing the month re-reads
+// its declared services, which leaves the first of them current, so the
+// service the list shows is found again first.
 bool DadosFiscais::refazServicoAtivo() {
     const int aba = ctrTabDocumentoFiscal->currentIndex();
     if (aba != 0 && aba != 1) return false;
     SubAbaFiscal& sub = aba == 0 ? nf : ing;
+    const std::string familia = aba == 0 ? "N" : "I";
+    const std::string escolhido = ss(sub.cboServico->currentText());
+    Cursor& df = s_.dtm->tblDado_Fiscal;
+    if (escolhido.empty()) {
+        df.close();  // no service was chosen, and none is after the change
+    } else if (s_.dtm->tblDeclaracao_Servico.active()) {
+        df.open();
+        df.locate({"TP_DF", "NR_SERV"}, {familia, escolhido});
+    }
     ComboServicoEnter(sub);
-    escolheServico(sub, aba == 0 ? "N" : "I");
+    escolheServico(sub, familia);
     return true;
 }
 
@@ -747,7 +855,7 @@ void DadosFiscais::rdbTP_REG_DSChange() {
     Cursor& ds = s_.dtm->tblDeclaracao_Servico;
     if (!ds.active() || ds.isEmpty()) return;
     const std::string regime = ds.asString("TP_REG_DS");
-    for (auto& [codigo, b] : opcoesTP_REG_DS) b->setChecked(codigo == regime);
+    mostraRegime(regime);
     if (regime != "M") {
         cboPC_RED_ISS->setEditText("0");
         cboPC_RED_ISS->setEnabled(false);
@@ -779,17 +887,32 @@ void DadosFiscais::rdbTP_REG_DSClick(const std::string& regime) {
     if (aceito && !aguardaPercentual) refazServicoAtivo();
 }
 
+// One exit, one message: an exit that comes while this one's message is
+// shown is the same exit. Accepted or refused, the box then shows the
+// percentage the month holds.
 void DadosFiscais::cboPC_RED_ISSExit() {
     Cursor& ds = s_.dtm->tblDeclaracao_Servico;
-    if (cboPC_RED_ISS->isHidden() || !ds.active() || ds.isEmpty()) return;
+    if (saindoDaReducao_ || cboPC_RED_ISS->isHidden() || !ds.active() || ds.isEmpty()) return;
+    QScopedValueRollback<bool> saindo(saindoDaReducao_, true);
     Prompter& prompter = s_.session.prompter();
     bool gravou = false;
     const std::string texto = ss(cboPC_RED_ISS->currentText());
-    if (!guarded(prompter, [&] { gravou = DefineReducao(*s_.dtm, prompter, texto); })) {
-        cboPC_RED_ISS->setFocus();  // the focus stays until the percentage is accepted
+    const bool aceito = guarded(prompter, [&] { gravou = DefineReducao(*s_.dtm, prompter, texto); });
+    mostraReducao();
+    if (!aceito) {
+        // The focus stays until the percentage is accepted. The window is made
+        // active again too: the focus given to an inactive window (the message
+        // box has just closed) would not reach the box, nor would its next exit.
+        window()->activateWindow();
+        cboPC_RED_ISS->setFocus();
         return;
     }
     if (gravou) refazServicoAtivo();
+}
+
+void DadosFiscais::mostraReducao() {
+    Cursor& ds = s_.dtm->tblDeclaracao_Servico;
+    cboPC_RED_ISS->setEditText(qs(formatDecimal(ds.asDouble("PC_RED_ISS"))));
 }
 
 // --- deletion -------------------------------------------------------------------------------
@@ -799,7 +922,7 @@ bool DadosFiscais::excluiServico(SubAbaFiscal& sub, const std::string& familia, 
     Tdtm& dtm = *s_.dtm;
     Cursor& df = dtm.tblDado_Fiscal;
     if (!df.active() || df.isEmpty()) return false;
-    if (!s_.session.prompter().question(pergunta, "ATENÇÃO")) return false;
+    if (!s_.session.prompter().questionDefaultNo(pergunta, "ATENÇÃO")) return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const std::string codigo = df.asString("NR_SERV");
     if (guimu == codigo) guimu.clear();
@@ -811,8 +934,9 @@ bool DadosFiscais::excluiServico(SubAbaFiscal& sub, const std::string& familia, 
         fechaDocumentos();
         df.close();
         sub.cboServico->clear();
-        sub.cboServico->setFocus();
+        esqueceServico(sub);
         habilitaServico(sub, false);
+        sub.cboServico->setFocus();
     }
     QApplication::restoreOverrideCursor();
     if (sub.cboServico) sub.btnExcluir->setEnabled(!sub.cboServico->currentText().isEmpty());
@@ -848,7 +972,7 @@ void DadosFiscais::btnExcluirMesIncidenciaClick() {
     auto mes = Date::fromMonthText(mesMostrado());
     if (!mes || !ds.active()) return;
     Prompter& prompter = s_.session.prompter();
-    if (!prompter.question(PerguntaExclusaoIncidencia(mesMostrado(), tpDec()))) return;
+    if (!prompter.questionDefaultNo(PerguntaExclusaoIncidencia(mesMostrado(), tpDec()))) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (dtm.tblDado_Fiscal.inEdit()) dtm.tblDado_Fiscal.cancel();
     if (ds.inEdit()) ds.cancel();

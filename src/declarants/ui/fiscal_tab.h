@@ -106,6 +106,7 @@ private:
     void criaSubAbas();
     SubAbaFiscal criaSubAba(const char* nome, const char* legenda, const char* familia);
     void ligaEventos();
+    void ligaComandosPorVir();
 
     std::string tpDec() const;
     std::string mesMostrado() const;
@@ -119,17 +120,21 @@ private:
     void fechaDocumentos();
     void escolheServico(SubAbaFiscal& sub, const std::string& familia);
     void mostraColunasISS(SubAbaFiscal& sub, bool visiveis);
+    void esqueceServico(SubAbaFiscal& sub);
+    void mostraRegime(const std::string& regime);
     void mostraAvisoDispensa(const std::string& tpServ);
     void abreAbaDocumentos();
     void marcaSemMovimento(SubAbaFiscal& sub, bool marcado);
     void mostraFlags(SubAbaFiscal& sub);
     bool refazServicoAtivo();
+    void mostraReducao();
     bool excluiServico(SubAbaFiscal& sub, const std::string& familia, const std::string& pergunta,
                        std::string& guimu);
 
     Sistema& s_;
     Janelas& j_;
     bool atualizando_ = false;  // the tab itself is setting controls
+    bool saindoDaReducao_ = false;  // an exit of the reduction box is being handled
 };
 
 }  // namespace zim

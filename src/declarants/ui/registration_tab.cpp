@@ -196,7 +196,10 @@ void CadastroDeclarante::mostraRegistro() {
         // blanks, which the user may be about to follow with another word.
         if (campo == campoDigitado_) continue;
         QString valor = temRegistro ? qs(dec.asString(campo)) : QString();
-        if (e->text() != valor && !(campo == "CD_CEP_DEC" && digitosDe(e->text()) == ss(valor))) e->setText(valor);
+        if (e->text() != valor && !(campo == "CD_CEP_DEC" && digitosDe(e->text()) == ss(valor))) {
+            e->setText(valor);
+            e->setCursorPosition(0);  // a long name shows from its start
+        }
     }
     const std::string tp = temRegistro ? dec.asString("TP_DEC") : std::string();
     if (tp != tpDecMostrado_) rdbTP_DECChange(tp);
@@ -273,8 +276,13 @@ void CadastroDeclarante::rdbTP_DECChange(const std::string& tpDec) {
     const RegraQualificacao r = RegraDaQualificacao(tpDec);
     lblCD_CNPJ_CPF_DEC->setEnabled(true);
     lblCD_CNPJ_CPF_DEC->setText(qs(r.rotuloIdentificador));
-    const std::string id = digitosDe(mskCD_CNPJ_CPF_DEC->text());
-    mskCD_CNPJ_CPF_DEC->setInputMask(mascaraQt(r.mascaraIdentificador));
+    // A CNPJ typed is no CPF, nor the reverse: the digits stay while the kind
+    // of identifier does (or when there was none: a declarant being shown).
+    const QString mascara = mascaraQt(r.mascaraIdentificador);
+    const QString antes = mskCD_CNPJ_CPF_DEC->inputMask().section(';', 0, 0);
+    const bool mesmoTipo = antes.isEmpty() || antes == mascara.section(';', 0, 0);
+    const std::string id = mesmoTipo ? digitosDe(mskCD_CNPJ_CPF_DEC->text()) : std::string();
+    mskCD_CNPJ_CPF_DEC->setInputMask(mascara);
     mskCD_CNPJ_CPF_DEC->setText(qs(id));
     mskCD_CNPJ_CPF_DEC->setEnabled(chaveLivre);
     lblNM_RZSOC_DEC->setText(qs(r.rotuloNome));

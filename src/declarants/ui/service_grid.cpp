@@ -3,6 +3,7 @@
 #include <QHeaderView>
 
 #include "ui/cursor_model.h"
+#include "ui/guard.h"
 #include "ui/ui_helpers.h"
 
 namespace zim {
@@ -15,7 +16,16 @@ void apresenta(QTableView* g) {
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->setWordWrap(true);
     g->verticalHeader()->hide();
-    g->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    // The code and the date take the width of their titles; the description the rest.
+    QHeaderView* colunas = g->horizontalHeader();
+    colunas->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    colunas->setSectionResizeMode(1, QHeaderView::Stretch);
+    colunas->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    // A row is as tall as its description wrapped at the width the column has
+    // on the screen, known only once the grid is laid out.
+    connectGuarded(colunas, &QHeaderView::sectionResized, g, [g](int coluna) {
+        if (coluna == 1) g->resizeRowsToContents();
+    });
     g->setStyleSheet("QTableView::item:selected { color: white; }");
 }
 }  // namespace

@@ -108,6 +108,7 @@ void TfrmServicos::edtFiltrarCodigoChange() {
         filtro.push_back({"NR_SERV", "starts", prefixo});
     codigos_.setFilter(filtro);
     codigos_.open();
+    grdServicos->resizeRowsToContents();  // a few hundred codes at most
     if (modelo_->rowCount() > 0) grdServicos->selectRow(0);
     else grdServicos->clearSelection();
 }
