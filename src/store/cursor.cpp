@@ -234,9 +234,10 @@ void Cursor::rebuildViewSql() {
     rowidsSql_ = "SELECT rowid FROM " + def_.name + where + " ORDER BY " + joined(orderTerms, ", ");
     inViewSql_ = "SELECT 1 FROM " + def_.name + " WHERE rowid = ?" +
                  (conditions.empty() ? "" : " AND " + joined(conditions, " AND "));
-    sortsBeforeSql_ = "SELECT 1 FROM " + def_.name + " AS a, " + def_.name +
-                      " AS b WHERE a.rowid = ? AND b.rowid = ? AND (" + joined(left, ", ") + ") < (" +
-                      joined(right, ", ") + ")";
+    std::vector<std::string> marks(left.size(), "?");
+    sortKeySql_ = "SELECT " + joined(right, ", ") + " FROM " + def_.name + " AS b WHERE b.rowid = ?";
+    sortsBeforeSql_ = "SELECT 1 FROM " + def_.name + " AS a WHERE a.rowid = ? AND (" + joined(left, ", ") + ") < (" +
+                      joined(marks, ", ") + ")";
 }
 
 bool Cursor::linkHasRow() const {
@@ -269,23 +270,35 @@ bool Cursor::inView(std::int64_t rowid) {
     return st->step();
 }
 
-bool Cursor::sortsBefore(std::int64_t a, std::int64_t b) {
+// The order key of a stored row (its order fields and rowid), as stored.
+std::vector<Value> Cursor::sortKey(std::int64_t rowid) {
+    auto st = db_.prepared(sortKeySql_);
+    st->bind(1, Value(rowid));
+    std::vector<Value> key;
+    if (st->step())
+        for (int i = 0; i < st->columnCount(); ++i) key.push_back(st->column(i));
+    return key;
+}
+
+bool Cursor::sortsBefore(std::int64_t a, const std::vector<Value>& key) {
     auto st = db_.prepared(sortsBeforeSql_);
     st->bind(1, Value(a));
-    st->bind(2, Value(b));
+    for (size_t i = 0; i < key.size(); ++i) st->bind(int(i + 2), key[i]);
     return st->step();
 }
 
 // Where a stored row belongs among the view's rows: a binary search that asks
-// SQLite to compare, so the order is exactly the index's. New rows usually go
-// last, which takes one comparison.
+// SQLite to compare with the view's own ORDER BY (the index's collation), so
+// the order is exactly the index's. New rows usually go last, which takes
+// one comparison.
 int Cursor::orderedPlace(std::int64_t rowid) {
     int n = int(rowids_.size());
-    if (n == 0 || sortsBefore(rowids_[size_t(n - 1)], rowid)) return n;
+    const std::vector<Value> key = sortKey(rowid);
+    if (n == 0 || sortsBefore(rowids_[size_t(n - 1)], key)) return n;
     int lo = 0, hi = n - 1;
     while (lo < hi) {
         int mid = lo + (hi - lo) / 2;
-        if (sortsBefore(rowids_[size_t(mid)], rowid)) lo = mid + 1;
+        if (sortsBefore(rowids_[size_t(mid)], key)) lo = mid + 1;
         else hi = mid;
     }
     return lo;

@@ -252,7 +252,8 @@ private:
     std::int64_t insertRow();
     void updateRow();
     bool inView(std::int64_t rowid);
-    bool sortsBefore(std::int64_t a, std::int64_t b);
+    std::vector<Value> sortKey(std::int64_t rowid);
+    bool sortsBefore(std::int64_t a, const std::vector<Value>& key);
     int orderedPlace(std::int64_t rowid);
     void placePosted(std::int64_t rowid, bool wasInsert);
     bool placementChanged() const;
@@ -268,7 +269,7 @@ private:
     // Row SQL of the table, built once.
     std::string selectRowSql_, insertSql_, updateWhere_, deleteSql_;
     // SQL of the view's row set, built when its order, link or filter changes.
-    std::string rowidsSql_, inViewSql_, sortsBeforeSql_;
+    std::string rowidsSql_, inViewSql_, sortKeySql_, sortsBeforeSql_;
 
     std::vector<std::string> order_;
     bool orderNoCase_ = false;
