@@ -2,6 +2,26 @@
 
 namespace zim {
 
+std::string textOfStoreFault(StoreFault fault, const std::string& file) {
+    const std::string banco = file.empty() ? "O banco de dados do Sistema ZIM" : "O banco de dados " + file;
+    switch (fault) {
+        case StoreFault::Busy:
+            return banco + " está em uso por outro programa.\r"
+                           "Aguarde o outro programa terminar o que está fazendo e tente de novo.";
+        case StoreFault::DiskFull:
+            return "Disco cheio: não há espaço para gravar " + std::string(file.empty() ? "os dados" : file) +
+                   ".\rLibere espaço no disco e tente de novo; nada do que já estava gravado foi perdido.";
+        case StoreFault::ReadOnly:
+            return banco + " não pode ser gravado: o arquivo, a pasta ou o disco está protegido contra gravação.\r"
+                           "Verifique as permissões da pasta de dados e se o disco permite gravação.";
+        case StoreFault::Damaged:
+            return banco + " está danificado e não pode ser aberto.\r"
+                           "Não apague o arquivo: guarde uma cópia dele e restaure a última cópia de segurança.";
+        case StoreFault::Other: break;
+    }
+    return {};
+}
+
 std::string textOfCurrentException() {
     try {
         throw;
@@ -14,6 +34,7 @@ std::string textOfCurrentException() {
     } catch (const RequiredFieldError& e) {
         return e.what();  // names the empty field
     } catch (const StoreError& e) {
+        if (e.fault() != StoreFault::Other) return textOfStoreFault(e.fault(), {}) + "\r(" + e.what() + ")";
         return std::string("Erro ao acessar os dados do sistema:\r") + e.what();
     } catch (const std::exception& e) {
         return std::string("Erro inesperado:\r") + e.what();

@@ -14,16 +14,23 @@ public:
     explicit erro(const std::string& message) : std::runtime_error(message) {}
 };
 
+// What went wrong underneath a store failure, where the user can act on it:
+// another program holds the store, the disk is full, the store cannot be
+// written, or the file is damaged.
+enum class StoreFault { Other, Busy, DiskFull, ReadOnly, Damaged };
+
 class StoreError : public std::runtime_error {
 public:
     // The message is the store's own, as the user reads it; the statement
     // that failed is kept apart for whoever debugs.
-    explicit StoreError(const std::string& message, std::string statement = {})
-        : std::runtime_error(message), statement_(std::move(statement)) {}
+    explicit StoreError(const std::string& message, std::string statement = {}, StoreFault fault = StoreFault::Other)
+        : std::runtime_error(message), statement_(std::move(statement)), fault_(fault) {}
     const std::string& statement() const { return statement_; }
+    StoreFault fault() const { return fault_; }
 
 private:
     std::string statement_;
+    StoreFault fault_;
 };
 
 // A post that breaks a primary key. Views turn it into messages of their own.
@@ -49,6 +56,10 @@ public:
 // catch block): a refusal's own message; the store's messages of field limits;
 // the other store failures and anything else under a Portuguese heading.
 std::string textOfCurrentException();
+
+// What the user is told about a fault of the store named `file`, with what to
+// do about it; empty for StoreFault::Other.
+std::string textOfStoreFault(StoreFault fault, const std::string& file);
 
 }  // namespace zim
 

@@ -225,6 +225,21 @@ bool isUpdateTable(const std::string& name) {
     return name == "servico_1" || name == "servico_detalhe_1" || name == "estado_municipio_1";
 }
 
+static std::string indexName(const TableDef& t, const IndexDef& i) { return t.name + "__" + i.name; }
+
+bool schemaComplete(Database& db, bool withUpdateTables) {
+    auto present = [&](const char* type, const std::string& name) {
+        return db.scalar("SELECT 1 FROM sqlite_master WHERE type=? AND name=?", {std::string(type), name}).asInt() == 1;
+    };
+    for (const auto& t : schemaTables()) {
+        if (isUpdateTable(t.name) && !withUpdateTables) continue;
+        if (!present("table", t.name)) return false;
+        for (const auto& i : t.indexes)
+            if (!present("index", indexName(t, i))) return false;
+    }
+    return true;
+}
+
 void createSchema(Database& db, bool withUpdateTables) {
     Transaction tx(db);
     for (const auto& t : schemaTables()) {
@@ -233,7 +248,7 @@ void createSchema(Database& db, bool withUpdateTables) {
         // Index names are per database in SQLite, so they carry the table name.
         // Run on every start, so an index added here reaches existing data folders.
         for (const auto& i : t.indexes)
-            db.exec("CREATE INDEX IF NOT EXISTS " + t.name + "__" + i.name + " ON " + t.name + " (" +
+            db.exec("CREATE INDEX IF NOT EXISTS " + indexName(t, i) + " ON " + t.name + " (" +
                     columnList(i.fields, i.caseInsensitive) + ")");
     }
     tx.commit();

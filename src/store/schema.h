@@ -53,5 +53,8 @@ const std::vector<std::string>& declarantTables();
 // installation, and their absence is reported, not papered over.
 void createSchema(Database& db, bool withUpdateTables);
 bool isUpdateTable(const std::string& name);
+// True when every table and index createSchema would make is there already,
+// so opening a store needs no write.
+bool schemaComplete(Database& db, bool withUpdateTables);
 
 }  // namespace zim
