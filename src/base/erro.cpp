@@ -22,6 +22,12 @@ std::string textOfStoreFault(StoreFault fault, const std::string& file) {
     return {};
 }
 
+std::string textOfFailure(const std::exception& e) {
+    auto* store = dynamic_cast<const StoreError*>(&e);
+    if (!store || store->fault() == StoreFault::Other) return e.what();
+    return textOfStoreFault(store->fault(), {}) + "\r(" + e.what() + ")";
+}
+
 std::string textOfCurrentException() {
     try {
         throw;
@@ -34,7 +40,7 @@ std::string textOfCurrentException() {
     } catch (const RequiredFieldError& e) {
         return e.what();  // names the empty field
     } catch (const StoreError& e) {
-        if (e.fault() != StoreFault::Other) return textOfStoreFault(e.fault(), {}) + "\r(" + e.what() + ")";
+        if (e.fault() != StoreFault::Other) return textOfFailure(e);
         return std::string("Erro ao acessar os dados do sistema:\r") + e.what();
     } catch (const std::exception& e) {
         return std::string("Erro inesperado:\r") + e.what();

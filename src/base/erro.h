@@ -57,6 +57,11 @@ public:
 // the other store failures and anything else under a Portuguese heading.
 std::string textOfCurrentException();
 
+// The text of a failure inside a routine's own message: for a store fault
+// (busy, disk full, read-only, damaged) what it is and what to do, with the
+// store's words after it; otherwise the failure's own text.
+std::string textOfFailure(const std::exception& e);
+
 // What the user is told about a fault of the store named `file`, with what to
 // do about it; empty for StoreFault::Other.
 std::string textOfStoreFault(StoreFault fault, const std::string& file);
