@@ -17,6 +17,13 @@ std::string textOfStoreFault(StoreFault fault, const std::string& file) {
         case StoreFault::Damaged:
             return banco + " está danificado e não pode ser aberto.\r"
                            "Não apague o arquivo: guarde uma cópia dele e restaure a última cópia de segurança.";
+        case StoreFault::OwnerGone:
+            return "Nada foi gravado: o declarante, o mês, o serviço declarado ou a nota a que estes dados "
+                   "pertencem foi excluído por outro programa.\r"
+                   "Abra o declarante de novo para ver os dados como estão agora.";
+        case StoreFault::StillOwned:
+            return "A exclusão não foi concluída: outro programa acabou de gravar dados que pertencem a este "
+                   "registro.\rExecute a exclusão de novo para concluí-la.";
         case StoreFault::Other: break;
     }
     return {};

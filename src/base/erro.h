@@ -16,8 +16,9 @@ public:
 
 // What went wrong underneath a store failure, where the user can act on it:
 // another program holds the store, the disk is full, the store cannot be
-// written, or the file is damaged.
-enum class StoreFault { Other, Busy, DiskFull, ReadOnly, Damaged };
+// written, the file is damaged, a row's owner (declarant, month, declared
+// service, invoice) is gone, or a row to delete has just got rows of its own.
+enum class StoreFault { Other, Busy, DiskFull, ReadOnly, Damaged, OwnerGone, StillOwned };
 
 class StoreError : public std::runtime_error {
 public:

@@ -191,6 +191,23 @@ std::string openingFailure(const std::string& file, const std::exception& e) {
     return "O banco de dados " + file + " não pode ser aberto.\r" + e.what();
 }
 
+// A store made before its tables referenced their owners is copied beside
+// itself (zim.db.copia-N, a consistent snapshot on the disk), then its
+// declarant tables are rebuilt with foreign keys in one transaction.
+void upgradeToForeignKeys(Database& db, const std::string& file) {
+    std::string copy;
+    std::error_code ec;
+    for (int n = 1; copy.empty() || fs::exists(copy, ec); ++n) copy = file + ".copia-" + std::to_string(n);
+    try {
+        db.run("VACUUM INTO ?", {copy});
+        syncPath(copy, false);
+    } catch (...) {
+        removeDatabaseFiles(copy);
+        throw;
+    }
+    addForeignKeys(db);
+}
+
 // Opens a store without taking its write lock unless something is missing:
 // the log mode of a store made elsewhere, or tables and indexes added to the
 // definitions since the store was made.
@@ -201,6 +218,7 @@ void openExisting(const std::string& folder, const std::string& file) {
         if (!isZimStore(db)) throw erro(notOurs(file));
         if (db.journalMode() != "wal") db.useWriteAheadLog();
         if (!schemaComplete(db, false)) createSchema(db, false);
+        if (!foreignKeysInPlace(db)) upgradeToForeignKeys(db, file);
         db.close();
     } catch (const erro&) {
         throw;

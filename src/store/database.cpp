@@ -125,6 +125,9 @@ Database::Database(const std::string& path, bool create) : path_(path) {
         // existing file before it is known to be a store of this program, and
         // whoever builds a store switches it to WAL when it is filled.
         exec("PRAGMA synchronous=FULL");
+        // Every connection, this program's or zim-cli's, keeps child rows
+        // from outliving their owners.
+        exec("PRAGMA foreign_keys=ON");
         // A month of 100k invoices with its indexes is some 30 MB; 16 MB of
         // page cache keeps a grid's working set in memory.
         exec("PRAGMA cache_size=-16384");
@@ -217,6 +220,11 @@ void Database::fail(int rc, const std::string& context) const {
     std::string msg = sqlite3_errmsg(db_);
     if (rc == SQLITE_CONSTRAINT_PRIMARYKEY || rc == SQLITE_CONSTRAINT_UNIQUE) throw KeyViolation(msg);
     if (rc == SQLITE_CONSTRAINT_NOTNULL) throw RequiredFieldError(msg);
+    if (rc == SQLITE_CONSTRAINT_FOREIGNKEY) {
+        // A delete meets rows that still belong to its row; a write meets an owner that is gone.
+        const bool deleting = context.rfind("DELETE", 0) == 0;
+        throw StoreError(msg, context, deleting ? StoreFault::StillOwned : StoreFault::OwnerGone);
+    }
     throw StoreError(msg, context, faultOf(db_, rc));
 }
 
@@ -231,7 +239,7 @@ void Database::exec(const std::string& sql) {
         if (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT)
             throw StoreError("O arquivo " + path_ + " não é um banco de dados válido: " + msg, sql,
                              StoreFault::Damaged);
-        throw StoreError(msg, sql, faultOf(db_, rc));
+        fail(rc, sql);
     }
 }
 
