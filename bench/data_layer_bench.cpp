@@ -207,6 +207,9 @@ void RawDeleteMonth(benchmark::State& state) {
                 if (deleted == 0) break;
             }
             zim::Transaction tx(db);
+            // The month's tickets go before their services, as in the routine:
+            // the store keeps no ticket without its declared service.
+            db.run("DELETE FROM ingresso" + month, {CNPJ, CCM, "2006-03-01"});
             db.run("DELETE FROM dado_fiscal" + month, {CNPJ, CCM, "2006-03-01"});
             db.run("DELETE FROM declaracao_servico" + month, {CNPJ, CCM, "2006-03-01"});
             tx.commit();

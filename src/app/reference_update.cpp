@@ -1,5 +1,6 @@
 #include "app/reference_update.h"
 
+#include "base/erro.h"
 #include "base/prompter.h"
 #include "store/batch.h"
 #include "store/dtm.h"
@@ -125,11 +126,16 @@ bool AtualizaTabelasReferencia(Tdtm& dtm, Prompter& prompter) {
         replaceDetails(dtm, batch);
         copyVersionRow(dtm);
         batch.commit();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // The open batch was rolled back as the block unwound, before the message.
         dtm.tblServicos_novo.clearFilter();
         closeServiceTables(dtm);
-        prompter.error(MsgAtualizacaoFalhou);
+        // A full disk or another program holding the store is said, so the
+        // user knows the update will go through once it is dealt with.
+        auto* store = dynamic_cast<const StoreError*>(&e);
+        prompter.error(store && store->fault() != StoreFault::Other
+                           ? std::string(MsgAtualizacaoFalhou) + "\r" + textOfFailure(e)
+                           : std::string(MsgAtualizacaoFalhou));
         return false;
     }
     dtm.tblServicos_novo.clearFilter();

@@ -14,16 +14,24 @@ public:
     explicit erro(const std::string& message) : std::runtime_error(message) {}
 };
 
+// What went wrong underneath a store failure, where the user can act on it:
+// another program holds the store, the disk is full, the store cannot be
+// written, the file is damaged, a row's owner (declarant, month, declared
+// service, invoice) is gone, or a row to delete has just got rows of its own.
+enum class StoreFault { Other, Busy, DiskFull, ReadOnly, Damaged, OwnerGone, StillOwned };
+
 class StoreError : public std::runtime_error {
 public:
     // The message is the store's own, as the user reads it; the statement
     // that failed is kept apart for whoever debugs.
-    explicit StoreError(const std::string& message, std::string statement = {})
-        : std::runtime_error(message), statement_(std::move(statement)) {}
+    explicit StoreError(const std::string& message, std::string statement = {}, StoreFault fault = StoreFault::Other)
+        : std::runtime_error(message), statement_(std::move(statement)), fault_(fault) {}
     const std::string& statement() const { return statement_; }
+    StoreFault fault() const { return fault_; }
 
 private:
     std::string statement_;
+    StoreFault fault_;
 };
 
 // A post that breaks a primary key. Views turn it into messages of their own.
@@ -49,6 +57,15 @@ public:
 // catch block): a refusal's own message; the store's messages of field limits;
 // the other store failures and anything else under a Portuguese heading.
 std::string textOfCurrentException();
+
+// The text of a failure inside a routine's own message: for a store fault
+// (busy, disk full, read-only, damaged) what it is and what to do, with the
+// store's words after it; otherwise the failure's own text.
+std::string textOfFailure(const std::exception& e);
+
+// What the user is told about a fault of the store named `file`, with what to
+// do about it; empty for StoreFault::Other.
+std::string textOfStoreFault(StoreFault fault, const std::string& file);
 
 }  // namespace zim
 

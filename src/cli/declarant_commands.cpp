@@ -13,60 +13,18 @@
 #include "base/progress.h"
 #include "app/startup.h"
 #include "cli/cli_prompter.h"
+#include "cli/options.h"
 #include "declarants/declarant_list.h"
 #include "declarants/deletion.h"
 #include "declarants/months.h"
 #include "declarants/registration.h"
 #include "domain/identifiers.h"
+#include "domain/input_check.h"
 #include "store/dtm.h"
 
 namespace zim {
 
 namespace {
-
-// "--name value" options and bare words, in the order given.
-struct Opcoes {
-    std::map<std::string, std::string> valores;
-    std::vector<std::string> palavras;
-
-    static Opcoes le(const std::vector<std::string>& args, size_t desde, CliPrompter& prompter) {
-        Opcoes o;
-        for (size_t i = desde; i < args.size(); ++i) {
-            const std::string& a = args[i];
-            if (a == "--sim") {
-                prompter.answerYes = true;
-            } else if (a.rfind("--", 0) == 0) {
-                if (i + 1 >= args.size()) throw erro("Falta o valor da opção " + a);
-                o.valores[a.substr(2)] = args[++i];
-            } else {
-                o.palavras.push_back(a);
-            }
-        }
-        // The answers of the choices a routine may ask for.
-        prompter.choice = o.valor("escolha");
-        prompter.folder = o.valor("pasta");
-        prompter.user = o.valor("usuario");
-        prompter.password = o.valor("senha");
-        return o;
-    }
-    std::optional<std::string> valor(const std::string& nome) const {
-        auto it = valores.find(nome);
-        if (it == valores.end()) return std::nullopt;
-        return it->second;
-    }
-    std::string exige(const std::string& nome) const {
-        auto v = valor(nome);
-        if (!v || v->empty()) throw erro("Informe --" + nome);
-        return *v;
-    }
-};
-
-std::string soDigitos(const std::string& s) {
-    std::string out;
-    for (char c : s)
-        if (c >= '0' && c <= '9') out += c;
-    return out;
-}
 
 // The declarant named by --cnpj and --ccm (absent for a declarant without
 // CCM), opened in the main module.
@@ -74,9 +32,14 @@ struct DeclaranteAberto {
     std::string cnpj, ccm, tpDec;
 };
 
+// The CCM as typed: up to 8 digits, or the whole mask 9.999.999-9.
+std::string ccmDigitado(const std::string& campo, const std::string& valor) {
+    return CompletaCCM(digitosDaMascara(campo, valor, "9.999.999-9", 1));
+}
+
 DeclaranteAberto abreDeclarante(Tdtm& dtm, const Opcoes& o) {
-    DeclaranteAberto d{soDigitos(o.exige("cnpj")), "0", {}};
-    if (auto ccm = o.valor("ccm"); ccm && !soDigitos(*ccm).empty()) d.ccm = CompletaCCM(soDigitos(*ccm));
+    DeclaranteAberto d{cnpjOuCpfDigitado("--cnpj", o.exige("cnpj")), "0", {}};
+    if (auto ccm = o.valor("ccm")) d.ccm = ccmDigitado("--ccm", *ccm);
     std::vector<std::string> servicos;
     if (!AbreDeclarante(dtm, d.cnpj, d.ccm, servicos))
         throw erro("Declarante não encontrado: CNPJ/CPF " + d.cnpj + (d.ccm == "0" ? "" : ", CCM " + d.ccm));
@@ -86,13 +49,21 @@ DeclaranteAberto abreDeclarante(Tdtm& dtm, const Opcoes& o) {
 
 // --- declarante ---------------------------------------------------------------------
 
-// Fields typed as in the register tab: text edits force upper case, the CEP
-// and the number keep only digits, masked keys lose their punctuation.
+// Fields typed as in the register tab: text edits force upper case; masked
+// values may carry their punctuation, and anything else their mask does not
+// allow is refused, as are unclean text and values wider than the field.
 void preencheCampo(Cursor& dec, EntradasCadastro& e, const std::string& campo, const std::string& valor) {
-    if (campo == "CD_CNPJ_CPF_DEC") e.cnpjCpf = soDigitos(valor);
-    else if (campo == "CD_CCM_DEC") e.ccm = soDigitos(valor);
-    else if (campo == "CD_CEP_DEC" || campo == "NR_LOGR_DEC") dec.setText(campo, soDigitos(valor));
-    else dec.setText(campo, upperLatin(valor));
+    exigeTextoLimpo(campo, valor);
+    // A short CNPJ or CEP reaches the confirmation, which has its own message for it.
+    const bool soDigitos = !valor.empty() && valor.size() <= 14 && valor.find_first_not_of("0123456789") == std::string::npos;
+    if (campo == "CD_CNPJ_CPF_DEC") e.cnpjCpf = soDigitos ? valor : cnpjOuCpfDigitado(campo, valor);
+    else if (campo == "CD_CCM_DEC") e.ccm = digitosDaMascara(campo, valor, "9.999.999-9", 1);
+    else if (campo == "CD_CEP_DEC") dec.setText(campo, digitosDaMascara(campo, valor, "99999-999", 1));
+    else if (campo == "NR_LOGR_DEC") dec.setText(campo, digitosDaMascara(campo, valor, "99999999", 1));
+    else {
+        exigeLargura(campo, valor, size_t(tableDef("declarante").field(campo)->width));
+        dec.setText(campo, upperLatin(valor));
+    }
 }
 
 int incluiDeclarante(Sistema& s, CliPrompter& prompter, const Opcoes& o) {
@@ -102,16 +73,21 @@ int incluiDeclarante(Sistema& s, CliPrompter& prompter, const Opcoes& o) {
     EntradasCadastro entradas;
     for (const std::string& p : o.palavras) {
         auto eq = p.find('=');
-        if (eq == std::string::npos || eq == 0) throw erro("Use CAMPO=valor: " + p);
+        if (eq == std::string::npos || eq == 0) throw UsoIncorreto("use CAMPO=valor: " + p);
         std::string campo = p.substr(0, eq), valor = p.substr(eq + 1);
         if (campo == "NR_SERV") {
+            exigeTextoLimpo(campo, valor);
             if (!ServicoCadastravel(dtm, valor)) throw erro("Código de serviço inexistente: " + valor);
             entradas.servicos.push_back(valor);
         } else if (campo == "TP_DEC") {
+            if (!tpDec.empty() && tpDec != valor) throw UsoIncorreto("TP_DEC foi dado duas vezes com valores diferentes");
             tpDec = valor;
         } else if (!tableDef("declarante").field(campo)) {
             throw erro("Campo desconhecido em declarante: " + campo);
         } else {
+            for (const auto& [outro, valorDado] : campos)
+                if (outro == campo && valorDado != valor)
+                    throw UsoIncorreto(campo + " foi dado duas vezes com valores diferentes");
             campos.emplace_back(campo, valor);
         }
     }
@@ -167,8 +143,9 @@ int exclusaoNaoConcluida(ProgressoExclusaoCli& progresso) {
 }
 
 int listaDeclarantes(Sistema& s) {
+    // No stored value can break a line or a column.
     for (const auto& l : PesquisaDeclarantes(s.dtm->DBZIM))
-        std::cout << l.nmRzSoc << "\t" << l.cnpjCpf << "\t" << l.ccm << "\n";
+        std::cout << campoDeLinha(l.nmRzSoc) << "\t" << campoDeLinha(l.cnpjCpf) << "\t" << campoDeLinha(l.ccm) << "\n";
     return 0;
 }
 
@@ -184,17 +161,18 @@ int excluiDeclarante(Sistema& s, CliPrompter& prompter, const Opcoes& o) {
 
 // --- mes ------------------------------------------------------------------------------
 
+// --mes as MM/aaaa, the same in every command.
 Date mesInformado(const Opcoes& o) {
-    auto mes = Date::fromMonthText(o.exige("mes"));
-    if (!mes) throw erro("Data inválida!");
+    auto mes = mesDigitado(o.exige("mes"));
+    if (!mes) throw erro("Data inválida! Informe o mês em --mes como MM/aaaa (por exemplo 06/2006).");
     return *mes;
 }
 
 int abreMes(Sistema& s, CliPrompter& prompter, const Opcoes& o) {
     Tdtm& dtm = *s.dtm;
     abreDeclarante(dtm, o);
-    std::string texto = o.exige("mes");
-    std::string digitos = soDigitos(texto);
+    const std::string texto = mesInformado(o).monthText();
+    const std::string digitos = texto.substr(0, 2) + texto.substr(3);
     EscolhaRegime regime;
     if (auto r = o.valor("regime")) regime.regime = *r;
     if (auto r = o.valor("reducao")) regime.reducao = *r;
@@ -224,21 +202,15 @@ int excluiMes(Sistema& s, CliPrompter& prompter, const Opcoes& o) {
 
 }  // namespace
 
-int ComandoDeclarante(Sistema& s, CliPrompter& prompter, const std::vector<std::string>& args) {
-    const std::string sub = args.size() > 1 ? args[1] : "";
-    Opcoes o = Opcoes::le(args, 2, prompter);
+int ComandoDeclarante(Sistema& s, CliPrompter& prompter, const std::string& sub, const Opcoes& o) {
     if (sub == "incluir") return incluiDeclarante(s, prompter, o);
     if (sub == "listar") return listaDeclarantes(s);
-    if (sub == "excluir") return excluiDeclarante(s, prompter, o);
-    throw erro("Use: declarante incluir|listar|excluir");
+    return excluiDeclarante(s, prompter, o);
 }
 
-int ComandoMes(Sistema& s, CliPrompter& prompter, const std::vector<std::string>& args) {
-    const std::string sub = args.size() > 1 ? args[1] : "";
-    Opcoes o = Opcoes::le(args, 2, prompter);
+int ComandoMes(Sistema& s, CliPrompter& prompter, const std::string& sub, const Opcoes& o) {
     if (sub == "abrir") return abreMes(s, prompter, o);
-    if (sub == "excluir") return excluiMes(s, prompter, o);
-    throw erro("Use: mes abrir|excluir");
+    return excluiMes(s, prompter, o);
 }
 
 }  // namespace zim

@@ -7,11 +7,12 @@
 namespace zim {
 
 struct Sistema;
+struct Opcoes;
 class CliPrompter;
 
-// `declarante incluir|listar|excluir ...`; returns the exit status.
-int ComandoDeclarante(Sistema& sistema, CliPrompter& prompter, const std::vector<std::string>& args);
-// `mes abrir|excluir ...`; returns the exit status.
-int ComandoMes(Sistema& sistema, CliPrompter& prompter, const std::vector<std::string>& args);
+// `declarante incluir|listar|excluir`, its options read; returns the exit status.
+int ComandoDeclarante(Sistema& sistema, CliPrompter& prompter, const std::string& sub, const Opcoes& opcoes);
+// `mes abrir|excluir`, its options read; returns the exit status.
+int ComandoMes(Sistema& sistema, CliPrompter& prompter, const std::string& sub, const Opcoes& opcoes);
 
 }  // namespace zim

@@ -1,5 +1,6 @@
 // zim-cli: the ZIM core without windows, for batch work and automation.
 #include <iostream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -9,19 +10,48 @@
 #include "app/startup.h"
 #include "cli/cli_prompter.h"
 #include "cli/declarant_commands.h"
+#include "cli/options.h"
 
 namespace {
 
-int usage() {
-    std::cerr << "uso: zim-cli <comando>\n"
-                 "comandos:\n"
-                 "  info    mostra a versão do sistema, a pasta de dados e as versões das tabelas de referência\n"
-                 "  declarante incluir CAMPO=valor ... [NR_SERV=código ...]\n"
-                 "  declarante listar\n"
-                 "  declarante excluir --cnpj X [--ccm Y] --sim\n"
-                 "  mes abrir --cnpj X [--ccm Y] --mes MM/aaaa [--regime N|F|M] [--reducao P]\n"
-                 "  mes excluir --cnpj X [--ccm Y] --mes MM/aaaa --sim\n";
-    return 1;
+using zim::FormaDoComando;
+
+// The answers a routine may ask for, accepted by every command that runs rules.
+const std::set<std::string> kRespostas = {"escolha", "pasta", "usuario", "senha"};
+
+std::set<std::string> com(std::set<std::string> proprias) {
+    proprias.insert(kRespostas.begin(), kRespostas.end());
+    return proprias;
+}
+
+const std::map<std::string, FormaDoComando>& comandos() {
+    static const std::map<std::string, FormaDoComando> c = {
+        {"info", {"info", {}, {}, false}},
+        {"declarante incluir", {"declarante incluir CAMPO=valor ... [NR_SERV=código ...]", com({}), {}, true}},
+        {"declarante listar", {"declarante listar", {}, {}, false}},
+        {"declarante excluir", {"declarante excluir --cnpj X [--ccm Y] --sim", com({"cnpj", "ccm"}), {"sim"}, false}},
+        {"mes abrir",
+         {"mes abrir --cnpj X [--ccm Y] --mes MM/aaaa [--regime N|F|M] [--reducao P]",
+          com({"cnpj", "ccm", "mes", "regime", "reducao"}), {}, false}},
+        {"mes excluir",
+         {"mes excluir --cnpj X [--ccm Y] --mes MM/aaaa --sim", com({"cnpj", "ccm", "mes"}), {"sim"}, false}},
+    };
+    return c;
+}
+
+void listaComandos(std::ostream& out) {
+    out << "uso: zim-cli <comando> [opções]   (zim-cli <comando> --help mostra o uso de um comando)\n"
+           "comandos:\n";
+    for (const auto& [nome, forma] : comandos()) out << "  " << forma.uso << "\n";
+    out << "CNPJ/CPF, CCM e CEP podem ser digitados com ou sem a pontuação; o mês é sempre MM/aaaa.\n"
+           "Status de saída: 0 feito, 1 recusado pelas regras ou erro, 2 linha de comando incorreta.\n";
+}
+
+int usoIncorreto(const std::string& motivo, const std::string& uso) {
+    std::cerr << "zim-cli: " << motivo << "\n";
+    if (uso.empty()) listaComandos(std::cerr);
+    else std::cerr << "uso: zim-cli " << uso << "\n";
+    return 2;
 }
 
 int info(zim::CliPrompter& prompter) {
@@ -35,25 +65,66 @@ int info(zim::CliPrompter& prompter) {
     return 0;
 }
 
-}  // namespace
+void preparaRespostas(zim::CliPrompter& prompter, const zim::Opcoes& o) {
+    prompter.answerYes = o.sinal("sim");
+    prompter.choice = o.valor("escolha");
+    prompter.folder = o.valor("pasta");
+    prompter.user = o.valor("usuario");
+    prompter.password = o.valor("senha");
+}
 
-int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty()) return usage();
+int executa(const std::string& nome, const std::string& sub, const zim::Opcoes& o) {
     zim::CliPrompter prompter;
+    preparaRespostas(prompter, o);
     try {
-        if (args[0] == "info") return info(prompter);
-        if (args[0] == "declarante" || args[0] == "mes") {
-            // The same start as the program's: data folder, modules and reference update.
-            auto sistema = zim::IniciaSistema(prompter);
-            if (!zim::AtualizaTabelasReferencia(*sistema->dtm, prompter)) return 1;
-            return args[0] == "declarante" ? zim::ComandoDeclarante(*sistema, prompter, args)
-                                           : zim::ComandoMes(*sistema, prompter, args);
-        }
-        std::cerr << "zim-cli: comando desconhecido: " << args[0] << "\n";
-        return usage();
+        if (nome == "info") return info(prompter);
+        // The same start as the program's: data folder, modules and reference update.
+        auto sistema = zim::IniciaSistema(prompter);
+        if (!zim::AtualizaTabelasReferencia(*sistema->dtm, prompter)) return 1;
+        return nome.rfind("declarante", 0) == 0 ? zim::ComandoDeclarante(*sistema, prompter, sub, o)
+                                                : zim::ComandoMes(*sistema, prompter, sub, o);
+    } catch (const zim::UsoIncorreto& e) {
+        return usoIncorreto(e.what(), comandos().at(nome).uso);
     } catch (...) {
         prompter.error(zim::textOfCurrentException());
         return 1;
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) return usoIncorreto("informe um comando", {});
+    if (args[0] == "--help" || args[0] == "-h") {
+        listaComandos(std::cout);
+        return 0;
+    }
+    std::string nome = args[0];
+    size_t desde = 1;
+    if (nome == "declarante" || nome == "mes") {
+        if (args.size() < 2 || args[1] == "--help" || args[1] == "-h") {
+            if (args.size() >= 2) {
+                for (const auto& [n, forma] : comandos())
+                    if (n.rfind(nome + " ", 0) == 0) std::cout << "uso: zim-cli " << forma.uso << "\n";
+                return 0;
+            }
+            return usoIncorreto("informe o que fazer com " + nome, {});
+        }
+        nome += " " + args[1];
+        desde = 2;
+    }
+    auto it = comandos().find(nome);
+    if (it == comandos().end()) return usoIncorreto("comando desconhecido: " + nome, {});
+    zim::Opcoes o;
+    try {
+        o = zim::Opcoes::le(args, desde, it->second);
+    } catch (const zim::UsoIncorreto& e) {
+        return usoIncorreto(e.what(), it->second.uso);
+    }
+    if (o.ajuda) {
+        std::cout << "uso: zim-cli " << it->second.uso << "\n";
+        return 0;
+    }
+    return executa(nome, desde == 2 ? args[1] : std::string(), o);
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/erro.h"
 #include "base/prompter.h"
 #include "store/batch.h"
 #include "store/dtm.h"
@@ -185,7 +186,7 @@ void relataFalha(TdtmClone& c, Prompter& prompter, Progress& progresso, const st
     rollbackSemFalhar(c.DBZIMClone);
     progresso.setPosition(0);
     progresso.hideBar();
-    prompter.error(std::string("Ocorreu um erro na exclusão\n\r") + e.what(), "ATENÇÃO");
+    prompter.error(std::string("Ocorreu um erro na exclusão\n\r") + textOfFailure(e), "ATENÇÃO");
     fechaViews(c);
     progresso.finish();
 }
@@ -323,7 +324,7 @@ bool ExcluiDeclarante(TdtmClone& c, Prompter& prompter, Progress& progresso, con
         excluiCadastro(c.DBZIMClone, cnpjCpf, ccm);
     } catch (const std::exception& e) {
         // Rolled back as the transaction unwound, before the message.
-        prompter.error(std::string("Ocorreu um erro na exclusão do declarante!\r") + e.what());
+        prompter.error(std::string("Ocorreu um erro na exclusão do declarante!\r") + textOfFailure(e));
         fechaViews(c);
         return false;
     }

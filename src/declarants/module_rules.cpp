@@ -2,6 +2,7 @@
 
 #include "base/erro.h"
 #include "base/session.h"
+#include "domain/input_check.h"
 #include "domain/services.h"
 #include "records/nf_emitida_calc.h"
 #include "store/dtm.h"
@@ -15,6 +16,17 @@ public:
     void beforePost(Cursor& c) override {
         if (c.asString("TP_REG_DS") == "M" && c.isNull("PC_RED_ISS"))
             throw erro("Percentual de redução de ISS deve ser preenchido");
+    }
+};
+
+// Every text of the declarant is checked where it is stored, whatever typed
+// it: valid UTF-8 without control characters, so no value can break a
+// list, a report line or a declaration file.
+class TextoLimpoRules : public CursorRules {
+public:
+    void beforePost(Cursor& c) override {
+        for (const auto& f : c.table().fields)
+            if (f.type == FieldType::Text && !c.isNull(f.name)) exigeTextoLimpo(f.name, c.asString(f.name));
     }
 };
 
@@ -50,6 +62,7 @@ private:
 }  // namespace
 
 void AnexaRegrasDoModulo(Tdtm& dtm) {
+    dtm.tblDeclarante.addRules(dtm.own<TextoLimpoRules>());
     dtm.tblDeclarante.addRules(dtm.own<DeclaranteEntryRules>(dtm.session));
     dtm.tblDeclaracao_Servico.addRules(dtm.own<DeclaracaoServicoRules>());
     dtm.qryDado_Fiscal.onCalcFields = [&dtm](Query& q) { qryDado_FiscalCalcFields(dtm, q); };

@@ -174,7 +174,7 @@ void gravaServicos(Tdtm& dtm, Prompter& prompter, bool edicao, const std::vector
             sd.post();
         } catch (const std::exception& e) {
             if (sd.inEdit()) sd.cancel();
-            prompter.error(std::string("Ocorreu um erro na gravação dos serviços do declarante: ") + e.what());
+            prompter.error(std::string("Ocorreu um erro na gravação dos serviços do declarante: ") + textOfFailure(e));
         }
     }
     tx.commit();
@@ -224,7 +224,7 @@ ResultadoConfirmacao ConfirmaDeclarante(Tdtm& dtm, Prompter& prompter, EntradasC
                        "mskCD_CNPJ_CPF_DEC"},
                       true);
     } catch (const std::exception& e) {
-        return recusa({std::string("Ocorreu um erro na gravação: ") + e.what(), {}}, true);
+        return recusa({std::string("Ocorreu um erro na gravação: ") + textOfFailure(e), {}}, true);
     }
     dec.refresh();
     dec.locate({"CD_CNPJ_CPF_DEC", "CD_CCM_DEC"}, {cnpj, ccm});

@@ -1,5 +1,7 @@
 #include "store/database.h"
 
+#include <cerrno>
+
 #include "base/erro.h"
 #include "base/globals.h"
 
@@ -14,6 +16,28 @@ void truncaValorSql(sqlite3_context* ctx, int, sqlite3_value** argv) {
         return;
     }
     sqlite3_result_double(ctx, TruncaValor(sqlite3_value_double(argv[0])));
+}
+
+// The cause of a failure as the user can act on it. Input/output errors and
+// failed opens carry the operating system's reason (ENOSPC, EROFS...).
+StoreFault faultOf(sqlite3* db, int rc) {
+    switch (rc & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED: return StoreFault::Busy;
+        case SQLITE_FULL: return StoreFault::DiskFull;
+        case SQLITE_READONLY: return StoreFault::ReadOnly;
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB: return StoreFault::Damaged;
+        case SQLITE_IOERR:
+        case SQLITE_CANTOPEN: {
+            if (rc == SQLITE_IOERR_SHORT_READ) return StoreFault::Damaged;  // a file cut short
+            const int err = db ? sqlite3_system_errno(db) : 0;
+            if (err == ENOSPC || err == EDQUOT) return StoreFault::DiskFull;
+            if (err == EROFS || err == EACCES || err == EPERM) return StoreFault::ReadOnly;
+            return StoreFault::Other;
+        }
+        default: return StoreFault::Other;
+    }
 }
 }  // namespace
 
@@ -86,9 +110,10 @@ Database::Database(const std::string& path, bool create) : path_(path) {
     int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        const StoreFault fault = faultOf(db_, rc);
         sqlite3_close(db_);
         db_ = nullptr;
-        throw StoreError("Não foi possível abrir o banco de dados " + path + ": " + msg);
+        throw StoreError("Não foi possível abrir o banco de dados " + path + ": " + msg, {}, fault);
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_rollback_hook(db_, &Database::rollbackHook, this);
@@ -96,12 +121,17 @@ Database::Database(const std::string& path, bool create) : path_(path) {
     sqlite3_create_function(db_, "trunca_valor", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, truncaValorSql,
                             nullptr, nullptr);
     try {
-        // Reading the schema here detects a damaged or foreign file at once.
-        exec("PRAGMA journal_mode=WAL");
+        // The file keeps the journal mode it has: nothing is written to an
+        // existing file before it is known to be a store of this program, and
+        // whoever builds a store switches it to WAL when it is filled.
         exec("PRAGMA synchronous=FULL");
+        // Every connection, this program's or zim-cli's, keeps child rows
+        // from outliving their owners.
+        exec("PRAGMA foreign_keys=ON");
         // A month of 100k invoices with its indexes is some 30 MB; 16 MB of
         // page cache keeps a grid's working set in memory.
         exec("PRAGMA cache_size=-16384");
+        // Reading the schema here detects a damaged or foreign file at once.
         scalar("SELECT count(*) FROM sqlite_master");
     } catch (...) {
         cache_.clear();
@@ -113,7 +143,31 @@ Database::Database(const std::string& path, bool create) : path_(path) {
 
 Database::~Database() {
     cache_.clear();  // statements are finalised before their connection closes
-    sqlite3_close(db_);
+    if (db_) sqlite3_close(db_);
+}
+
+void Database::close() {
+    if (!db_) return;
+    cache_.clear();
+    const int rc = sqlite3_close(db_);
+    if (rc != SQLITE_OK) fail(rc, "close");
+    db_ = nullptr;
+}
+
+void Database::useWriteAheadLog() {
+    const Value mode = scalar("PRAGMA journal_mode=WAL");
+    if (mode.asString() != "wal")
+        throw StoreError("O banco de dados " + path_ + " não aceitou o diário WAL (modo " + mode.asString() + ").");
+}
+
+std::string Database::journalMode() { return scalar("PRAGMA journal_mode").asString(); }
+
+void Database::checkpointTruncate() {
+    int logFrames = 0, copiedFrames = 0;
+    const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copiedFrames);
+    if (rc != SQLITE_OK) fail(rc, "wal_checkpoint(TRUNCATE)");
+    if (logFrames != copiedFrames)
+        throw StoreError("O diário do banco de dados " + path_ + " não foi transferido por inteiro.");
 }
 
 CachedStatement::~CachedStatement() {
@@ -166,7 +220,12 @@ void Database::fail(int rc, const std::string& context) const {
     std::string msg = sqlite3_errmsg(db_);
     if (rc == SQLITE_CONSTRAINT_PRIMARYKEY || rc == SQLITE_CONSTRAINT_UNIQUE) throw KeyViolation(msg);
     if (rc == SQLITE_CONSTRAINT_NOTNULL) throw RequiredFieldError(msg);
-    throw StoreError(msg, context);
+    if (rc == SQLITE_CONSTRAINT_FOREIGNKEY) {
+        // A delete meets rows that still belong to its row; a write meets an owner that is gone.
+        const bool deleting = context.rfind("DELETE", 0) == 0;
+        throw StoreError(msg, context, deleting ? StoreFault::StillOwned : StoreFault::OwnerGone);
+    }
+    throw StoreError(msg, context, faultOf(db_, rc));
 }
 
 void Database::exec(const std::string& sql) {
@@ -178,7 +237,8 @@ void Database::exec(const std::string& sql) {
         std::string msg = err ? err : sqlite3_errstr(rc);
         sqlite3_free(err);
         if (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT)
-            throw StoreError("O arquivo " + path_ + " não é um banco de dados válido: " + msg);
+            throw StoreError("O arquivo " + path_ + " não é um banco de dados válido: " + msg, sql,
+                             StoreFault::Damaged);
         fail(rc, sql);
     }
 }

@@ -68,10 +68,22 @@ private:
 
 class Database {
 public:
-    // Opens (creating when asked) the database file in WAL mode with
-    // synchronous=FULL: a write that returned survives a crash.
+    // Opens the database file with synchronous=FULL: a write that returned
+    // survives a crash. Opening writes nothing and keeps the journal mode of
+    // the file (stores of this program are in WAL mode; see useWriteAheadLog).
+    // Failures are StoreErrors whose fault tells busy, read-only, disk full
+    // and damaged apart.
     Database(const std::string& path, bool create);
     ~Database();
+    // Closes the connection, reporting a failure (the destructor cannot).
+    void close();
+
+    // Switches the file to the write-ahead log; raises when it stays in another mode.
+    void useWriteAheadLog();
+    std::string journalMode();
+    // Copies the whole write-ahead log into the database file and empties the
+    // log; raises unless every frame was copied.
+    void checkpointTruncate();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 

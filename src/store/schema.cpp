@@ -1,7 +1,9 @@
 #include "store/schema.h"
 
+#include <map>
 #include <stdexcept>
 
+#include "base/erro.h"
 #include "store/database.h"
 
 namespace zim {
@@ -176,8 +178,8 @@ std::string columnList(const std::vector<std::string>& fields, bool nocase) {
     return s;
 }
 
-std::string createTableSql(const TableDef& t) {
-    std::string sql = "CREATE TABLE IF NOT EXISTS " + t.name + " (";
+std::string createTableSql(const TableDef& t, const std::string& name) {
+    std::string sql = "CREATE TABLE IF NOT EXISTS " + name + " (";
     bool first = true;
     for (const auto& f : t.fields) {
         if (!first) sql += ", ";
@@ -186,8 +188,13 @@ std::string createTableSql(const TableDef& t) {
         if (f.required == Required::Yes || f.type == FieldType::AutoInc) sql += " NOT NULL";
     }
     if (!t.primaryKey.empty()) sql += ", PRIMARY KEY (" + columnList(t.primaryKey, false) + ")";
+    for (const auto& fk : foreignKeysOf(t.name))
+        sql += ", FOREIGN KEY (" + columnList(fk.fields, false) + ") REFERENCES " + fk.parent + " (" +
+               columnList(fk.fields, false) + ")";
     return sql + ")";
 }
+
+std::string createTableSql(const TableDef& t) { return createTableSql(t, t.name); }
 
 }  // namespace
 
@@ -201,6 +208,25 @@ const IndexDef* TableDef::index(const std::string& indexName) const {
     for (const auto& i : indexes)
         if (i.name == indexName) return &i;
     return nullptr;
+}
+
+const std::vector<ForeignKeyDef>& foreignKeysOf(const std::string& table) {
+    static const std::vector<std::string> kDeclarant = {"CD_CNPJ_CPF_DEC", "CD_CCM_DEC"};
+    static const std::vector<std::string> kMonth = plus(kDeclarant, {"DT_MES"});
+    static const std::map<std::string, std::vector<ForeignKeyDef>> keys = {
+        {"servico_declarante", {{kDeclarant, "declarante"}}},
+        {"declaracao_servico", {{kDeclarant, "declarante"}}},
+        {"dado_fiscal", {{kMonth, "declaracao_servico"}}},
+        {"dado_fiscal_regime", {{kFiveKeys, "dado_fiscal"}}},
+        {"nf_emitida", {{kFiveKeys, "dado_fiscal"}}},
+        {"ingresso", {{kFiveKeys, "dado_fiscal"}}},
+        {"documento_recebido", {{kFiveKeys, "dado_fiscal"}}},
+        {"nf_complemento", {{kInvoiceKey, "nf_emitida"}}},
+        {"deducao", {{kInvoiceKey, "nf_emitida"}}},
+    };
+    static const std::vector<ForeignKeyDef> none;
+    auto it = keys.find(table);
+    return it == keys.end() ? none : it->second;
 }
 
 const std::vector<TableDef>& schemaTables() {
@@ -225,6 +251,84 @@ bool isUpdateTable(const std::string& name) {
     return name == "servico_1" || name == "servico_detalhe_1" || name == "estado_municipio_1";
 }
 
+static std::string indexName(const TableDef& t, const IndexDef& i) { return t.name + "__" + i.name; }
+
+bool schemaComplete(Database& db, bool withUpdateTables) {
+    auto present = [&](const char* type, const std::string& name) {
+        return db.scalar("SELECT 1 FROM sqlite_master WHERE type=? AND name=?", {std::string(type), name}).asInt() == 1;
+    };
+    for (const auto& t : schemaTables()) {
+        if (isUpdateTable(t.name) && !withUpdateTables) continue;
+        if (!present("table", t.name)) return false;
+        for (const auto& i : t.indexes)
+            if (!present("index", indexName(t, i))) return false;
+    }
+    return true;
+}
+
+bool foreignKeysInPlace(Database& db) {
+    for (const auto& table : declarantTables())
+        if (!foreignKeysOf(table).empty() &&
+            db.scalar("SELECT count(*) FROM pragma_foreign_key_list(?)", {table}).asInt() == 0)
+            return false;
+    return true;
+}
+
+namespace {
+
+std::string matchesOwner(const std::string& child, const ForeignKeyDef& fk) {
+    std::string where;
+    for (const auto& f : fk.fields) where += (where.empty() ? "" : " AND ") + fk.parent + "." + f + " = " + child + "." + f;
+    return where;
+}
+
+// SQLite's way to change a table's constraints: a new table, the rows
+// copied, the old one dropped and the new one renamed; indexes go with the
+// dropped table and are made again under their names.
+void rebuildWithForeignKeys(Database& db, const TableDef& t) {
+    const std::string fresh = t.name + "__com_chaves";
+    std::vector<std::string> names;
+    for (const auto& f : t.fields) names.push_back(f.name);
+    const std::string cols = columnList(names, false);
+    db.exec("DROP TABLE IF EXISTS " + fresh);
+    db.exec(createTableSql(t, fresh));
+    db.exec("INSERT INTO " + fresh + " (" + cols + ") SELECT " + cols + " FROM " + t.name);
+    db.exec("DROP TABLE " + t.name);
+    db.exec("ALTER TABLE " + fresh + " RENAME TO " + t.name);
+    for (const auto& i : t.indexes)
+        db.exec("CREATE INDEX IF NOT EXISTS " + indexName(t, i) + " ON " + t.name + " (" +
+                columnList(i.fields, i.caseInsensitive) + ")");
+}
+
+}  // namespace
+
+long long addForeignKeys(Database& db) {
+    // Foreign keys cannot be switched inside a transaction; while tables are
+    // swapped they would see parents missing for a moment.
+    db.exec("PRAGMA foreign_keys=OFF");
+    long long leftOut = 0;
+    try {
+        Transaction tx(db);
+        for (const auto& table : declarantTables()) {
+            if (foreignKeysOf(table).empty()) continue;
+            rebuildWithForeignKeys(db, tableDef(table));
+            // Masters come first in declarantTables, so an owner removed here
+            // takes its own rows with it further down.
+            for (const auto& fk : foreignKeysOf(table))
+                leftOut += db.run("DELETE FROM " + table + " WHERE NOT EXISTS (SELECT 1 FROM " + fk.parent +
+                                  " WHERE " + matchesOwner(table, fk) + ")");
+        }
+        if (db.scalar("SELECT count(*) FROM pragma_foreign_key_check").asInt() != 0)
+            throw StoreError("As chaves estrangeiras do banco de dados não conferem depois da atualização.");
+        tx.commit();
+    } catch (...) {
+        db.exec("PRAGMA foreign_keys=ON");
+        throw;
+    }
+    db.exec("PRAGMA foreign_keys=ON");
+    return leftOut;
+}
+
 void createSchema(Database& db, bool withUpdateTables) {
     Transaction tx(db);
     for (const auto& t : schemaTables()) {
@@ -233,7 +337,7 @@ void createSchema(Database& db, bool withUpdateTables) {
         // Index names are per database in SQLite, so they carry the table name.
         // Run on every start, so an index added here reaches existing data folders.
         for (const auto& i : t.indexes)
-            db.exec("CREATE INDEX IF NOT EXISTS " + t.name + "__" + i.name + " ON " + t.name + " (" +
+            db.exec("CREATE INDEX IF NOT EXISTS " + indexName(t, i) + " ON " + t.name + " (" +
                     columnList(i.fields, i.caseInsensitive) + ")");
     }
     tx.commit();

@@ -41,6 +41,16 @@ struct TableDef {
     const IndexDef* index(const std::string& indexName) const;
 };
 
+// A child table's reference to the row that owns it: the child's fields
+// equal the parent's primary key, field for field.
+struct ForeignKeyDef {
+    std::vector<std::string> fields;
+    std::string parent;
+};
+
+// The owners of the rows of `table` (none for a table that owns itself).
+const std::vector<ForeignKeyDef>& foreignKeysOf(const std::string& table);
+
 // Every table, declarant tables first, then reference and update tables.
 const std::vector<TableDef>& schemaTables();
 const TableDef& tableDef(const std::string& name);
@@ -53,5 +63,15 @@ const std::vector<std::string>& declarantTables();
 // installation, and their absence is reported, not papered over.
 void createSchema(Database& db, bool withUpdateTables);
 bool isUpdateTable(const std::string& name);
+// True when every table and index createSchema would make is there already,
+// so opening a store needs no write.
+bool schemaComplete(Database& db, bool withUpdateTables);
+// True when every declarant table of the store has its foreign keys.
+bool foreignKeysInPlace(Database& db);
+// Rebuilds the declarant tables made without foreign keys (SQLite cannot add
+// them to a table), keeping their rows and index names, in one transaction.
+// Rows whose owner is gone, which no view can reach, are left out. Returns
+// how many were left out.
+long long addForeignKeys(Database& db);
 
 }  // namespace zim

@@ -249,6 +249,9 @@ TEST(DataFolder, FreshFolderGetsEveryTableAndTheShippedReferenceData) {
         EXPECT_GT(db.scalar("SELECT count(*) FROM servico_1").asInt(), 1);
         EXPECT_GT(db.scalar("SELECT count(*) FROM servico_detalhe_1").asInt(), 1);
         EXPECT_EQ(db.scalar("SELECT count(*) FROM servico").asInt(), 0) << "filled by the first start's update";
+        db.run("INSERT INTO declarante (CD_CNPJ_CPF_DEC, CD_CCM_DEC, TP_DEC, NM_RZSOC_DEC, CD_LOGR_DEC, NM_LOGR_DEC, "
+               "NR_LOGR_DEC, NM_BAIR_DEC, NM_MUNI_DEC, CD_EST_DEC, CD_CEP_DEC) "
+               "VALUES ('11222333000181', '0', '4', 'ANA', 'RUA', 'B', 1, 'C', 'CAMPINAS', 'SP', '13010000')");
         db.run("INSERT INTO servico_declarante VALUES ('11222333000181', '0', '01011')");
     }
     PreparaPastaDados(folder, file);  // the next start keeps what is there

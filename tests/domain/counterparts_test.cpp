@@ -256,6 +256,9 @@ protected:
         return n;
     }
     void addDeduction(const std::string& emitente) {
+        // A stored deduction belongs to a stored invoice of its key (here of
+        // another month than the one the test declares afterwards).
+        world.ensureInvoice(kDeclarantCnpj, kDeclarantCcm, "NFS", "A", 7, "03/2006", "01011");
         world.dtm->DBZIM.run(
             "INSERT INTO deducao (CD_CNPJ_CPF_DEC, CD_CCM_DEC, TP_NF, TP_SERIE_NF, NR_NF, CD_CNPJ_CPF_DED, NR_DOC_DED, "
             "TP_DED, NM_RZSOC_DED, DT_EMIS_DED, VL_DOC_DED, NM_MUNI_DED) "

@@ -32,6 +32,7 @@ std::vector<std::string> column(Cursor& c, const std::string& field) {
 
 void addInvoice(ZimWorld& w, const std::string& cnpj, const Date& mes, const std::string& serv, int nr,
                 const std::string& tpNf = "NFS", const std::string& serie = "A") {
+    w.ensureDeclaredService(cnpj, CCM, mes.monthText(), "N", serv);
     w.dtm->DBZIM.run(
         "INSERT INTO nf_emitida (CD_CNPJ_CPF_DEC, CD_CCM_DEC, TP_NF, TP_SERIE_NF, NR_NF, DT_MES, TP_DF, NR_SERV, "
         "IN_SIT_NF, DT_EMIS_NF, VL_NF, PC_ISS_NF, VL_ISS_TOM) VALUES (?, ?, ?, ?, ?, ?, 'N', ?, 'N', ?, 100, 5, 0)",
@@ -350,11 +351,13 @@ TEST(CursorPost, RequirednessOfTheStoreAndOfTheMainModule) {
     };
     ZimWorld w;
     w.addDeclarant(CNPJ, CCM);
+    w.addMonth(CNPJ, CCM, "03/2006");  // the month every row below belongs to
     int n = 0;
     for (const auto& k : cases) {
         SCOPED_TRACE(std::string(k.mainModule ? "Tdtm " : "TdtmClone ") + k.field);
         ++n;
         bool invoice = std::string(k.field) != "IN_MOV_DF" && std::string(k.field) != "NR_SERV";
+        if (invoice) w.ensureDeclaredService(CNPJ, CCM, "03/2006", "N", "0" + std::to_string(1000 + n));
         Cursor& c = invoice ? (k.mainModule ? w.dtm->tblNF_emitida : w.clone->tblNF_emitida)
                             : (k.mainModule ? w.dtm->tblDado_Fiscal : w.clone->tblDado_Fiscal);
         c.clearMasterLink();

@@ -52,6 +52,7 @@ protected:
     };
 
     void addInvoice(const std::string& cnpj, const std::string& mes, const Invoice& nf) {
+        w.ensureDeclaredService(cnpj, CCM, mes, "N", nf.serv);
         db().run(
             "INSERT INTO nf_emitida (CD_CNPJ_CPF_DEC, CD_CCM_DEC, TP_NF, TP_SERIE_NF, NR_NF, DT_MES, TP_DF, NR_SERV, "
             "IN_SIT_NF, VL_NF, VL_DED_NF, PC_ISS_NF, VL_ISS_TOM) VALUES (?, ?, 'NFS', 'A', ?, ?, 'N', ?, ?, ?, ?, ?, ?)",
@@ -70,6 +71,7 @@ protected:
 
     void addExemption(const std::string& cnpj, const std::string& mes, const std::string& serv,
                       std::optional<double> pc) {
+        w.ensureDeclaredService(cnpj, CCM, mes, "N", serv);
         db().run(
             "INSERT INTO dado_fiscal_regime (CD_CNPJ_CPF_DEC, CD_CCM_DEC, DT_MES, TP_DF, NR_SERV, IN_REG_CONS_NF, "
             "PC_ISEN_ISS) VALUES (?, ?, ?, 'N', ?, 'N', ?)",
@@ -209,6 +211,7 @@ TEST_F(Queries, ServiceValidityOnTheFirstAndLastDayOfAPeriodAndTheDayAfter) {
 TEST_F(Queries, InvoiceNumberingGivesOneRowPerComplementOfTheMonthsNumberedInvoices) {
     auto nf = [&](const std::string& cnpj, const std::string& mes, const std::string& tp, const std::string& serie,
                   int nr, const std::string& sit) {
+        w.ensureDeclaredService(cnpj, CCM, mes, "N", "01011");
         db().run(
             "INSERT INTO nf_emitida (CD_CNPJ_CPF_DEC, CD_CCM_DEC, TP_NF, TP_SERIE_NF, NR_NF, DT_MES, TP_DF, NR_SERV, "
             "IN_SIT_NF, VL_NF, PC_ISS_NF, VL_ISS_TOM) VALUES (?, ?, ?, ?, ?, ?, 'N', '01011', ?, 10, 5, 0)",
@@ -252,12 +255,14 @@ TEST_F(Queries, InvoiceNumberingGivesOneRowPerComplementOfTheMonthsNumberedInvoi
 
 TEST_F(Queries, DeductionTotalOfAnInvoiceIsNullWithoutDeductions) {
     for (auto [nr, tp, doc, vl] : std::vector<std::tuple<int, const char*, int, double>>{
-             {1, "E", 1, 100}, {1, "M", 2, 50.5}, {2, "E", 3, 70}})
+             {1, "E", 1, 100}, {1, "M", 2, 50.5}, {2, "E", 3, 70}}) {
+        w.ensureInvoice(CNPJ, CCM, "NFS", "A", nr, "03/2006", "01011");
         db().run(
             "INSERT INTO deducao (CD_CNPJ_CPF_DEC, CD_CCM_DEC, TP_NF, TP_SERIE_NF, NR_NF, NR_DOC_DED, TP_DED, "
             "NM_RZSOC_DED, DT_EMIS_DED, VL_DOC_DED, NM_MUNI_DED, VL_DED) "
             "VALUES (?, ?, 'NFS', 'A', ?, ?, ?, 'FORNECEDOR', '2006-03-05', 10, 'ÁGUA ROXA', ?)",
             {CNPJ, CCM, nr, doc, tp, vl});
+    }
     Query& q = w.dtm->qryDeducaoNF;
     q.setParam("p_cd_cnpj_cpf_dec", CNPJ);
     q.setParam("p_cd_ccm_dec", CCM);

@@ -47,6 +47,14 @@ public:
                   const std::string& regime = "N", double reduction = 0);
     void addDeclaredService(const std::string& cnpjCpf, const std::string& ccm, const std::string& month,
                             const std::string& tpDf, const std::string& service);
+    // Owners of rows a test writes straight into a child table, each added
+    // only when missing (addMonth and addDeclaredService add theirs too).
+    void ensureDeclarant(const std::string& cnpjCpf, const std::string& ccm);
+    void ensureDeclaredService(const std::string& cnpjCpf, const std::string& ccm, const std::string& month,
+                               const std::string& tpDf, const std::string& service);
+    // An invoice of declared service "N"/`service` that deductions and complements can belong to.
+    void ensureInvoice(const std::string& cnpjCpf, const std::string& ccm, const std::string& tpNf,
+                       const std::string& serie, int nr, const std::string& month, const std::string& service);
     long long count(const std::string& table);
 };
 
