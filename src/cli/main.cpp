@@ -11,6 +11,7 @@
 #include "cli/cli_prompter.h"
 #include "cli/declarant_commands.h"
 #include "cli/options.h"
+#include "store/database.h"
 
 namespace {
 
@@ -126,5 +127,9 @@ int main(int argc, char** argv) {
         std::cout << "uso: zim-cli " << it->second.uso << "\n";
         return 0;
     }
+    // A store held by another program: say why the command waits.
+    zim::Database::setBusyNotice([](bool aguardando) {
+        if (aguardando) std::cerr << "Aguardando: o banco de dados está em uso por outro programa...\n";
+    });
     return executa(nome, desde == 2 ? args[1] : std::string(), o);
 }

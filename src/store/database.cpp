@@ -1,5 +1,8 @@
 #include "store/database.h"
 
+#include <chrono>
+#include <thread>
+
 #include <cerrno>
 
 #include "base/erro.h"
@@ -76,6 +79,7 @@ bool Statement::hasParameter(const std::string& name) const {
 bool Statement::step() {
     const bool wasInTransaction = db_.inTransaction();
     int rc = sqlite3_step(stmt_);
+    db_.endBusyWait();
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
     sqlite3_reset(stmt_);
@@ -117,7 +121,7 @@ Database::Database(const std::string& path, bool create) : path_(path) {
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_rollback_hook(db_, &Database::rollbackHook, this);
-    sqlite3_busy_timeout(db_, 5000);
+    sqlite3_busy_handler(db_, &Database::busyHandler, this);
     sqlite3_create_function(db_, "trunca_valor", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, truncaValorSql,
                             nullptr, nullptr);
     try {
@@ -189,6 +193,49 @@ CachedStatement Database::prepared(const std::string& sql) {
     return CachedStatement(st, nullptr);
 }
 
+namespace {
+std::function<void(bool)>& busyNotice() {
+    static std::function<void(bool)> notice;
+    return notice;
+}
+
+std::int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+}  // namespace
+
+void Database::setBusyNotice(std::function<void(bool)> notice) { busyNotice() = std::move(notice); }
+
+// Waits in short steps, as sqlite3_busy_timeout does, but says so once.
+int Database::busyHandler(void* self, int attempt) {
+    auto* db = static_cast<Database*>(self);
+    if (attempt == 0) {
+        db->waitStartMs_ = nowMs();
+        if (busyNotice() && !db->waiting_) {
+            db->waiting_ = true;
+            try {
+                busyNotice()(true);
+            } catch (...) {
+            }
+        }
+    }
+    if (nowMs() - db->waitStartMs_ >= kBusyWaitMs) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return 1;
+}
+
+void Database::endBusyWait() {
+    if (!waiting_) return;
+    waiting_ = false;
+    if (busyNotice()) {
+        try {
+            busyNotice()(false);
+        } catch (...) {
+        }
+    }
+}
+
 void Database::rollbackHook(void* self) { static_cast<Database*>(self)->rolledBack_ = true; }
 
 int Database::addRollbackListener(std::function<void()> listener) {
@@ -232,6 +279,7 @@ void Database::exec(const std::string& sql) {
     char* err = nullptr;
     const bool wasInTransaction = inTransaction();
     int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err);
+    endBusyWait();
     announceRollback(wasInTransaction);
     if (rc != SQLITE_OK) {
         std::string msg = err ? err : sqlite3_errstr(rc);

@@ -117,9 +117,19 @@ public:
     int addRollbackListener(std::function<void()> listener);
     void removeRollbackListener(int id);
 
+    // How long a statement waits for a store another program holds before it
+    // fails as busy.
+    static constexpr int kBusyWaitMs = 5000;
+    // Told, for every connection of the process, when a statement starts
+    // waiting for a store another program holds (true) and when the wait is
+    // over (false), so the user sees why nothing moves.
+    static void setBusyNotice(std::function<void(bool waiting)> notice);
+
 private:
     friend class Statement;
     static void rollbackHook(void* self);
+    static int busyHandler(void* self, int attempt);
+    void endBusyWait();
     // Runs the rollback listeners when a transaction that was open before
     // `wasInTransaction` has been rolled back since.
     void announceRollback(bool wasInTransaction);
@@ -128,6 +138,8 @@ private:
     std::string path_;
     std::unordered_map<std::string, std::unique_ptr<Statement>> cache_;
     bool rolledBack_ = false;
+    bool waiting_ = false;  // a busy wait was announced and not yet ended
+    std::int64_t waitStartMs_ = 0;
     int nextListenerId_ = 1;
     std::vector<std::pair<int, std::function<void()>>> rollbackListeners_;
 };

@@ -1,5 +1,7 @@
 #include "ui/main_window.h"
 
+#include "store/database.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -93,6 +95,18 @@ TfrmPrincipal::TfrmPrincipal(Sistema& sistema, QWidget* parent) : QMainWindow(pa
     criaMenus();
     statusBar()->setObjectName("statusBar");
     statusBar()->setSizeGripEnabled(false);
+    // A store held by another program: the status line and the cursor say why
+    // nothing moves for up to a few seconds.
+    Database::setBusyNotice([this](bool aguardando) {
+        if (aguardando) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            statusBar()->showMessage(u("Aguardando: o banco de dados está em uso por outro programa..."));
+            statusBar()->repaint();
+        } else {
+            QApplication::restoreOverrideCursor();
+            statusBar()->clearMessage();
+        }
+    });
     // Fixed size, centred on the desktop: the client area below the menu bar is 800 x 539.
     setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
     sistema_.session.onShowTab = [this](const std::string& tab, const std::string& sub) { mostraAba(tab, sub); };
@@ -103,6 +117,7 @@ TfrmPrincipal::TfrmPrincipal(Sistema& sistema, QWidget* parent) : QMainWindow(pa
 }
 
 TfrmPrincipal::~TfrmPrincipal() {
+    Database::setBusyNotice({});
     sistema_.session.onShowTab = nullptr;
     installGuardSession(nullptr);
 }
