@@ -39,6 +39,8 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
 
 // Rows read by grids that are kept; enough for several screens.
 constexpr size_t kRowCacheLimit = 512;
+// Order keys of probed rows that are kept; the upper levels of a search of 100k rows.
+constexpr size_t kSortKeyCacheLimit = 4096;
 
 constexpr const char* kRowChangedOnPost =
     "O registro não foi gravado: ele foi alterado ou excluído por outro programa depois que a edição "
@@ -234,10 +236,17 @@ void Cursor::rebuildViewSql() {
     rowidsSql_ = "SELECT rowid FROM " + def_.name + where + " ORDER BY " + joined(orderTerms, ", ");
     inViewSql_ = "SELECT 1 FROM " + def_.name + " WHERE rowid = ?" +
                  (conditions.empty() ? "" : " AND " + joined(conditions, " AND "));
-    std::vector<std::string> marks(left.size(), "?");
     sortKeySql_ = "SELECT " + joined(right, ", ") + " FROM " + def_.name + " AS b WHERE b.rowid = ?";
-    sortsBeforeSql_ = "SELECT 1 FROM " + def_.name + " AS a WHERE a.rowid = ? AND (" + joined(left, ", ") + ") < (" +
-                      joined(marks, ", ") + ")";
+    // Two order keys compared as the ORDER BY compares them: the left side
+    // carries the index's collation.
+    std::vector<std::string> first, second;
+    for (size_t i = 0; i < left.size(); ++i) {
+        const bool lastIsRowid = i + 1 == left.size();
+        first.push_back("?" + std::to_string(i + 1) + (orderNoCase_ && !lastIsRowid ? " COLLATE NOCASE" : ""));
+        second.push_back("?" + std::to_string(left.size() + i + 1));
+    }
+    sortsBeforeSql_ = "SELECT (" + joined(first, ", ") + ") < (" + joined(second, ", ") + ")";
+    sortKeys_.clear();
 }
 
 bool Cursor::linkHasRow() const {
@@ -255,6 +264,7 @@ void Cursor::bindView(Statement& st, int first) const {
 void Cursor::loadRowids() {
     rowids_.clear();
     rowCache_.clear();
+    sortKeys_.clear();
     ++generation_;
     if (!linkHasRow()) return;
     auto st = db_.prepared(rowidsSql_);
@@ -271,20 +281,28 @@ bool Cursor::inView(std::int64_t rowid) {
 }
 
 // The order key of a stored row (its order fields and rowid), as stored.
-std::vector<Value> Cursor::sortKey(std::int64_t rowid) {
+// The keys of rows the binary searches probe are kept: the searches of a
+// session of typing go through the same upper rows again and again.
+const std::vector<Value>& Cursor::sortKey(std::int64_t rowid) {
+    if (auto it = sortKeys_.find(rowid); it != sortKeys_.end()) return it->second;
+    if (sortKeys_.size() >= kSortKeyCacheLimit) sortKeys_.clear();
     auto st = db_.prepared(sortKeySql_);
     st->bind(1, Value(rowid));
     std::vector<Value> key;
     if (st->step())
         for (int i = 0; i < st->columnCount(); ++i) key.push_back(st->column(i));
-    return key;
+    return sortKeys_.emplace(rowid, std::move(key)).first->second;
 }
 
 bool Cursor::sortsBefore(std::int64_t a, const std::vector<Value>& key) {
+    const std::vector<Value> first = sortKey(a);
+    if (first.size() != key.size()) return false;  // a row gone since the set was read
     auto st = db_.prepared(sortsBeforeSql_);
-    st->bind(1, Value(a));
-    for (size_t i = 0; i < key.size(); ++i) st->bind(int(i + 2), key[i]);
-    return st->step();
+    for (size_t i = 0; i < key.size(); ++i) {
+        st->bind(int(i + 1), first[i]);
+        st->bind(int(key.size() + i + 1), key[i]);
+    }
+    return st->step() && st->column(0).asInt() == 1;
 }
 
 // Where a stored row belongs among the view's rows: a binary search that asks
@@ -293,7 +311,7 @@ bool Cursor::sortsBefore(std::int64_t a, const std::vector<Value>& key) {
 // one comparison.
 int Cursor::orderedPlace(std::int64_t rowid) {
     int n = int(rowids_.size());
-    const std::vector<Value> key = sortKey(rowid);
+    const std::vector<Value> key = sortKey(rowid);  // a copy: the cache may be cleared while probing
     if (n == 0 || sortsBefore(rowids_[size_t(n - 1)], key)) return n;
     int lo = 0, hi = n - 1;
     while (lo < hi) {
@@ -313,6 +331,7 @@ bool Cursor::placementChanged() const {
 // Puts a row just written where the view's order wants it, and tells the grids.
 void Cursor::placePosted(std::int64_t rowid, bool wasInsert) {
     rowCache_.erase(rowid);
+    sortKeys_.erase(rowid);
     ++generation_;
     int from = -1;  // display place the row leaves
     if (wasInsert) {
@@ -348,6 +367,7 @@ void Cursor::placePosted(std::int64_t rowid, bool wasInsert) {
 
 void Cursor::forgetRow(std::int64_t rowid) {
     rowCache_.erase(rowid);
+    sortKeys_.erase(rowid);
     ++generation_;
     auto it = std::find(rowids_.begin(), rowids_.end(), rowid);
     if (it == rowids_.end()) return;

@@ -252,7 +252,7 @@ private:
     std::int64_t insertRow();
     void updateRow();
     bool inView(std::int64_t rowid);
-    std::vector<Value> sortKey(std::int64_t rowid);
+    const std::vector<Value>& sortKey(std::int64_t rowid);
     bool sortsBefore(std::int64_t a, const std::vector<Value>& key);
     int orderedPlace(std::int64_t rowid);
     void placePosted(std::int64_t rowid, bool wasInsert);
@@ -298,6 +298,7 @@ private:
     bool inCalc_ = false;
     std::uint64_t generation_ = 0;
     std::unordered_map<std::int64_t, std::vector<Value>> rowCache_;
+    std::unordered_map<std::int64_t, std::vector<Value>> sortKeys_;
 };
 
 }  // namespace zim
