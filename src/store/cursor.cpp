@@ -233,7 +233,9 @@ void Cursor::rebuildViewSql() {
     right.push_back("b.rowid");
 
     const std::string where = conditions.empty() ? "" : " WHERE " + joined(conditions, " AND ");
-    rowidsSql_ = "SELECT rowid FROM " + def_.name + where + " ORDER BY " + joined(orderTerms, ", ");
+    viewConditions_ = conditions;
+    viewOrder_ = " ORDER BY " + joined(orderTerms, ", ");
+    rowidsSql_ = "SELECT rowid FROM " + def_.name + where + viewOrder_;
     inViewSql_ = "SELECT 1 FROM " + def_.name + " WHERE rowid = ?" +
                  (conditions.empty() ? "" : " AND " + joined(conditions, " AND "));
     sortKeySql_ = "SELECT " + joined(right, ", ") + " FROM " + def_.name + " AS b WHERE b.rowid = ?";
@@ -676,13 +678,11 @@ bool Cursor::locate(const std::vector<std::string>& fields, const std::vector<Va
         conditions.push_back(def_.fields[size_t(fi)].name + " = ?");
         wanted.push_back(convert(def_.fields[size_t(fi)], values[i]));
     }
-    // The view's own conditions come first in its row-set statement.
-    std::string sql = rowidsSql_;
-    size_t orderAt = sql.rfind(" ORDER BY ");
-    std::string head = sql.substr(0, orderAt), order = sql.substr(orderAt);
-    std::string extra = joined(conditions, " AND ");
-    if (!extra.empty()) head += (head.find(" WHERE ") == std::string::npos ? " WHERE " : " AND ") + extra;
-    auto st = db_.prepared(head + order + " LIMIT 1");
+    // The view's own conditions come first, so bindView numbers them from 1.
+    std::vector<std::string> all = viewConditions_;
+    all.insert(all.end(), conditions.begin(), conditions.end());
+    const std::string where = all.empty() ? "" : " WHERE " + joined(all, " AND ");
+    auto st = db_.prepared("SELECT rowid FROM " + def_.name + where + viewOrder_ + " LIMIT 1");
     int next = 1 + int(masterFields_.size() + filter_.size());
     bindView(*st, 1);
     for (const auto& v : wanted) st->bind(next++, v);

@@ -270,6 +270,8 @@ private:
     std::string selectRowSql_, insertSql_, updateWhere_, deleteSql_;
     // SQL of the view's row set, built when its order, link or filter changes.
     std::string rowidsSql_, inViewSql_, sortKeySql_, sortsBeforeSql_;
+    std::vector<std::string> viewConditions_;  // link and filter, with their placeholders
+    std::string viewOrder_;                    // " ORDER BY ...", rowid last
 
     std::vector<std::string> order_;
     bool orderNoCase_ = false;

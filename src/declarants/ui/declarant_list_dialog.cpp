@@ -160,9 +160,8 @@ void TfrmListaDeclarante::habilitaBotoes() {
 
 std::optional<LinhaDeclarante> TfrmListaDeclarante::linhaDestacada() const {
     const int r = grdDeclarante->currentIndex().row();
-    if (r < 0 || r >= lista_.viewRowCount()) return std::nullopt;
-    auto& lista = const_cast<Cursor&>(lista_);
-    auto texto = [&](const char* campo) { return lista.viewValue(r, lista.handle(campo)).asString(); };
+    if (r < 0 || r >= modelo_->rowCount()) return std::nullopt;
+    auto texto = [&](const char* campo) { return ss(modelo_->data(modelo_->index(r, modelo_->columnOf(campo))).toString()); };
     return LinhaDeclarante{texto("NM_RZSOC_DEC"), texto("CD_CNPJ_CPF_DEC"), texto("CD_CCM_DEC")};
 }
 
