@@ -72,6 +72,16 @@ public:
     // named in ContextoChamada ("NF" or "DR"); the desktop sets it.
     std::function<void()> onShowModelList;
 
+    // Shows one of the record dialogs by its window name (the complement
+    // dialogs of an invoice: "TfrmCupomFiscal", "TfrmNFExtraviada",
+    // "TfrmAlvara", "TfrmNF_Complemento"), modally; the desktop sets it.
+    std::function<void(const std::string&)> onShowRecordDialog;
+    // The invoice view moved: whether the main window's "Complemento" button
+    // applies to the current invoice.
+    std::function<void(bool)> onInvoiceComplementApplies;
+    // The invoice view closed: the main window shows its invoice totals as "0,00".
+    std::function<void()> onInvoiceViewClosed;
+
 private:
     Prompter* prompter_;
     std::map<std::string, std::string> returnColumn_;

@@ -5,6 +5,7 @@
 #include "domain/input_check.h"
 #include "domain/services.h"
 #include "records/nf_emitida_calc.h"
+#include "records/nf_emitida_rules.h"
 #include "store/dtm.h"
 
 namespace zim {
@@ -67,6 +68,7 @@ void AnexaRegrasDoModulo(Tdtm& dtm) {
     dtm.tblDeclaracao_Servico.addRules(dtm.own<DeclaracaoServicoRules>());
     dtm.qryDado_Fiscal.onCalcFields = [&dtm](Query& q) { qryDado_FiscalCalcFields(dtm, q); };
     AnexaCalculoNF_emitida(dtm);
+    AnexaRegrasNF_emitida(dtm);
 }
 
 std::unique_ptr<Tdtm> CriaTdtm(const std::string& databasePath, AppSession& session) {
