@@ -14,6 +14,7 @@
 #include "app/startup.h"
 #include "cli/cli_prompter.h"
 #include "cli/options.h"
+#include "cli/record_context.h"
 #include "declarants/declarant_list.h"
 #include "declarants/deletion.h"
 #include "declarants/months.h"
@@ -25,27 +26,6 @@
 namespace zim {
 
 namespace {
-
-// The declarant named by --cnpj and --ccm (absent for a declarant without
-// CCM), opened in the main module.
-struct DeclaranteAberto {
-    std::string cnpj, ccm, tpDec;
-};
-
-// The CCM as typed: up to 8 digits, or the whole mask 9.999.999-9.
-std::string ccmDigitado(const std::string& campo, const std::string& valor) {
-    return CompletaCCM(digitosDaMascara(campo, valor, "9.999.999-9", 1));
-}
-
-DeclaranteAberto abreDeclarante(Tdtm& dtm, const Opcoes& o) {
-    DeclaranteAberto d{cnpjOuCpfDigitado("--cnpj", o.exige("cnpj")), "0", {}};
-    if (auto ccm = o.valor("ccm")) d.ccm = ccmDigitado("--ccm", *ccm);
-    std::vector<std::string> servicos;
-    if (!AbreDeclarante(dtm, d.cnpj, d.ccm, servicos))
-        throw erro("Declarante não encontrado: CNPJ/CPF " + d.cnpj + (d.ccm == "0" ? "" : ", CCM " + d.ccm));
-    d.tpDec = dtm.tblDeclarante.asString("TP_DEC");
-    return d;
-}
 
 // --- declarante ---------------------------------------------------------------------
 
@@ -160,13 +140,6 @@ int excluiDeclarante(Sistema& s, CliPrompter& prompter, const Opcoes& o) {
 }
 
 // --- mes ------------------------------------------------------------------------------
-
-// --mes as MM/aaaa, the same in every command.
-Date mesInformado(const Opcoes& o) {
-    auto mes = mesDigitado(o.exige("mes"));
-    if (!mes) throw erro("Data inválida! Informe o mês em --mes como MM/aaaa (por exemplo 06/2006).");
-    return *mes;
-}
 
 int abreMes(Sistema& s, CliPrompter& prompter, const Opcoes& o) {
     Tdtm& dtm = *s.dtm;

@@ -3,6 +3,7 @@
 #include "base/erro.h"
 #include "base/format.h"
 #include "base/prompter.h"
+#include "base/session.h"
 #include "domain/services.h"
 #include "store/dtm.h"
 
@@ -320,6 +321,32 @@ std::string MarcaSemMovimento(Tdtm& dtm, Prompter& prompter, const std::string& 
     df.edit();
     df.set("IN_MOV_DF", valor);
     return valor;
+}
+
+AberturaServico AbreServicoDeclarado(Tdtm& dtm, const Date& mes, const std::string& familia, const std::string& codigo) {
+    Cursor& dec = dtm.tblDeclarante;
+    Cursor& ds = dtm.tblDeclaracao_Servico;
+    ds.open();
+    if (!ds.locate({"CD_CNPJ_CPF_DEC", "CD_CCM_DEC", "DT_MES"},
+                   {dec.field("CD_CNPJ_CPF_DEC"), dec.field("CD_CCM_DEC"), mes}))
+        return AberturaServico::MesNaoDeclarado;
+    dtm.session.selection.MesIncidenciaAtual = mes;
+    Cursor& df = dtm.tblDado_Fiscal;
+    df.open();
+    const std::string nrServ = familia == "D" ? "0" : codigo;
+    if (!df.locate({"TP_DF", "NR_SERV"}, {familia, nrServ})) return AberturaServico::ServicoNaoDeclarado;
+    std::vector<Cursor*> views;
+    if (familia == "N") views = {&dtm.tblNF_emitida};
+    else if (familia == "I") views = {&dtm.tblIngressoChancelado, &dtm.tblIngressoConsumido};
+    else views = {&dtm.tblDocumento_recebido};
+    for (Cursor* v : views) {
+        v->close();
+        v->open();
+    }
+    if (familia == "N") dtm.session.selection.ServicoNFAtual = codigo;
+    else if (familia == "I") dtm.session.selection.ServicoINGAtual = codigo;
+    dtm.session.selection.TipoDFAtual = familia;
+    return AberturaServico::Aberto;
 }
 
 }  // namespace zim

@@ -94,4 +94,11 @@ bool PermiteIsencaoDeBilhetes(Tdtm& dtm, Prompter& prompter, const std::string& 
 // the row being edited. `mes` is the month as the month list shows it.
 std::string MarcaSemMovimento(Tdtm& dtm, Prompter& prompter, const std::string& mes);
 
+// Makes a month of the declarant open in the main module current, then its
+// declared service `codigo` of family "N" or "I" (family "D" takes the
+// month's documents, code "0"), and opens the views of that service's
+// documents. Used where no window drives the choice (zim-cli, tests).
+enum class AberturaServico { Aberto, MesNaoDeclarado, ServicoNaoDeclarado };
+AberturaServico AbreServicoDeclarado(Tdtm& dtm, const Date& mes, const std::string& familia, const std::string& codigo);
+
 }  // namespace zim

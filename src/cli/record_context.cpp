@@ -1,0 +1,53 @@
+#include "cli/record_context.h"
+
+#include <vector>
+
+#include "base/erro.h"
+#include "cli/options.h"
+#include "declarants/declarant_list.h"
+#include "declarants/months.h"
+#include "domain/identifiers.h"
+#include "domain/input_check.h"
+#include "store/dtm.h"
+
+namespace zim {
+
+namespace {
+
+// The CCM as typed: up to 8 digits, or the whole mask 9.999.999-9.
+std::string ccmDigitado(const std::string& campo, const std::string& valor) {
+    return CompletaCCM(digitosDaMascara(campo, valor, "9.999.999-9", 1));
+}
+
+}  // namespace
+
+DeclaranteAberto abreDeclarante(Tdtm& dtm, const Opcoes& o) {
+    DeclaranteAberto d{cnpjOuCpfDigitado("--cnpj", o.exige("cnpj")), "0", {}};
+    if (auto ccm = o.valor("ccm")) d.ccm = ccmDigitado("--ccm", *ccm);
+    std::vector<std::string> servicos;
+    if (!AbreDeclarante(dtm, d.cnpj, d.ccm, servicos))
+        throw erro("Declarante não encontrado: CNPJ/CPF " + d.cnpj + (d.ccm == "0" ? "" : ", CCM " + d.ccm));
+    d.tpDec = dtm.tblDeclarante.asString("TP_DEC");
+    return d;
+}
+
+Date mesInformado(const Opcoes& o) {
+    auto mes = mesDigitado(o.exige("mes"));
+    if (!mes) throw erro("Data inválida! Informe o mês em --mes como MM/aaaa (por exemplo 06/2006).");
+    return *mes;
+}
+
+DeclaranteAberto abreServico(Tdtm& dtm, const Opcoes& o, const std::string& familia) {
+    DeclaranteAberto d = abreDeclarante(dtm, o);
+    const Date mes = mesInformado(o);
+    const std::string codigo = familia == "D" ? "0" : o.exige("servico");
+    switch (AbreServicoDeclarado(dtm, mes, familia, codigo)) {
+    case AberturaServico::MesNaoDeclarado: throw erro("Mês " + mes.monthText() + " não declarado");
+    case AberturaServico::ServicoNaoDeclarado:
+        throw erro("Serviço " + codigo + " não declarado no mês " + mes.monthText());
+    case AberturaServico::Aberto: break;
+    }
+    return d;
+}
+
+}  // namespace zim
