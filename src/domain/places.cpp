@@ -51,4 +51,22 @@ ResultadoLocal ValidaLocal(Tdtm& dtm, const std::string& estado, const std::stri
     return valida(dtm.qryEstado_Municipio, estado, municipio, mesIncidencia);
 }
 
+namespace {
+std::vector<std::string> colunaDaConsulta(Query& q, const char* coluna) {
+    std::vector<std::string> valores;
+    q.close();
+    q.open();
+    for (q.first(); !q.eof(); q.next()) valores.push_back(q.field(coluna).asString());
+    q.close();
+    return valores;
+}
+}  // namespace
+
+std::vector<std::string> EstadosDaTabela(Tdtm& dtm) { return colunaDaConsulta(dtm.qryEstado, "sg_estado"); }
+
+std::vector<std::string> MunicipiosDoEstado(Tdtm& dtm, const std::string& estado) {
+    dtm.qryMunicipio.setParam("sg_estado", estado);
+    return colunaDaConsulta(dtm.qryMunicipio, "nm_municipio");
+}
+
 }  // namespace zim

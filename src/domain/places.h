@@ -4,6 +4,7 @@
 // and the state is not used; from that month on the pair must be a row of
 // estado_municipio.
 #include <string>
+#include <vector>
 
 #include "base/date.h"
 
@@ -41,5 +42,11 @@ ResultadoLocal ValidaLocal(Database& db, const std::string& estado, const std::s
 // The same through the main data module's qryEstado_Municipio.
 ResultadoLocal ValidaLocal(Tdtm& dtm, const std::string& estado, const std::string& municipio,
                            const Date& mesIncidencia);
+
+// The states of the place table, in qryEstado's order, and the
+// municipalities of one state, in qryMunicipio's order: what the grids'
+// place columns offer.
+std::vector<std::string> EstadosDaTabela(Tdtm& dtm);
+std::vector<std::string> MunicipiosDoEstado(Tdtm& dtm, const std::string& estado);
 
 }  // namespace zim

@@ -40,7 +40,9 @@ int CursorTableModel::columnCount(const QModelIndex& parent) const {
 QString CursorTableModel::displayText(const FieldDef* field, const Value& value) {
     if (value.isNull()) return {};
     if (value.isDate()) return QString::fromStdString(value.asDate()->display());
-    if (field && field->type == FieldType::Money) return QString::fromStdString(formatMoney(value.asDouble()));
+    // Calculated amounts (no stored field) are money too.
+    if ((field && field->type == FieldType::Money) || (!field && value.isReal()))
+        return QString::fromStdString(formatMoney(value.asDouble()));
     if (value.isReal()) return QString::fromStdString(formatDecimal(value.asDouble()));
     return QString::fromStdString(value.asString());
 }
@@ -53,7 +55,10 @@ QVariant CursorTableModel::data(const QModelIndex& index, int role) const {
         case Qt::EditRole:
         case Qt::ToolTipRole: {  // the whole text of a cell too narrow for it
             const std::vector<Value> row = cursor_.rowValues(told_[size_t(index.row())]);
-            return size_t(handles_[c]) < row.size() ? displayText(defs_[c], row[size_t(handles_[c])]) : QString();
+            if (size_t(handles_[c]) >= row.size()) return QString();
+            const Value& v = row[size_t(handles_[c])];
+            if (columns_[c].dayOnly && v.isDate()) return QString::asprintf("%02u", v.asDate()->day());
+            return displayText(defs_[c], v);
         }
         case Qt::TextAlignmentRole: return QVariant::fromValue(columns_[c].alignment);
         default: return {};

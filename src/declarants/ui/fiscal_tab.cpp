@@ -28,6 +28,8 @@
 #include "declarants/months.h"
 #include "declarants/ui/deletion_progress.h"
 #include "declarants/ui/month_dialogs.h"
+#include "records/totals.h"
+#include "records/ui/invoice_grid.h"
 #include "domain/vocabularies.h"
 #include "ui/notice_windows.h"
 #include "ui/ui_helpers.h"
@@ -273,11 +275,12 @@ void DadosFiscais::criaSubAbas() {
     nf.chkIN_REG_ESTIM = caixa("chkIN_REG_ESTIM", "Enquadrado em regime de estimativa", nf.grpCaract);
     nf.chkIN_DISP_DOC = caixa("chkIN_DISP_DOC_NF", "Dispensado de emissão de documentos fiscais", nf.grpCaract);
     nf.btnRegimeEspecial = botao("btnAlteraRegimeEspecial", "Regime Especial e Isenções", nf.grpCaract);
-    nf.grades = {grade("grdNF_emitida", nf.aba)};
-    nf.navegadores = {navegador("dbnNF_emitida",
-                                {"Inclui uma nova linha de Nota Fiscal", "Exclui a nota fiscal selecionada",
-                                 "Confirma os dados digitados da Nota Fiscal", "Cancela alteração de dados da Nota Fiscal"},
-                                nf.aba)};
+    grdNF_emitida = new GradeNF_emitida(*s_.dtm, nf.aba);
+    nf.grades = {grdNF_emitida};
+    nf.navegadores = {grdNF_emitida->navigator(
+        "dbnNF_emitida", {u("Inclui uma nova linha de Nota Fiscal"), u("Exclui a nota fiscal selecionada"),
+                          u("Confirma os dados digitados da Nota Fiscal"),
+                          u("Cancela alteração de dados da Nota Fiscal")})};
     nf.btnComplemento = botao("btnNF_complemento", "Complemento", nf.aba);
 
     ing = criaSubAba("tabBilhetes", "Bilhetes de Diversão Pública", "I");
@@ -388,6 +391,7 @@ void DadosFiscais::ampliaSubAbas(bool ampliar) {
 }
 
 void DadosFiscais::ligaEventos() {
+    ligaGradeNF();
     connectGuarded(btnDeclararIncidencia, &QPushButton::clicked, this, &DadosFiscais::btnDeclararIncidenciaClick);
     cboMesIncidencia->aoEntrar = [this] { cboMesIncidenciaEnter(); };
     connectGuarded(cboMesIncidencia, &QComboBox::activated, this, [this] { cboMesIncidenciaChange(); });
@@ -440,9 +444,30 @@ void DadosFiscais::ligaEventos() {
 // The tax computation, the analysis and the record dialogs come in later
 // versions; until then their buttons say so and change nothing. The
 // exemption check of "Isenções" needs none of them, so it applies already.
+// The invoice grid talks to the status bar and the "Complemento" button; its
+// view tells when the button applies and when the totals go back to zero.
+void DadosFiscais::ligaGradeNF() {
+    grdNF_emitida->mostraDica = [this](const QString& t) {
+        if (mostraDica) mostraDica(t);
+    };
+    grdNF_emitida->habilitaComplemento = [this](bool on) { nf.btnComplemento->setEnabled(on); };
+    s_.session.onInvoiceComplementApplies = [this](bool on) { nf.btnComplemento->setEnabled(on); };
+    s_.session.onInvoiceViewClosed = [this] { mostraTotais(nf, TotaisDocumentos{}); };
+    connectGuarded(nf.btnCalcular, &QPushButton::clicked, this, [this] {
+        s_.dtm->tblNF_emitida.checkBrowseMode();
+        mostraTotais(nf, TotaisNF(s_.dtm->tblNF_emitida));
+    });
+}
+
+void DadosFiscais::mostraTotais(SubAbaFiscal& sub, const TotaisDocumentos& t) {
+    auto valor = [](double v) { return QString::fromStdString(formatMoney(v)); };
+    static_cast<QLineEdit*>(sub.totais[1])->setText(valor(t.base()));
+    static_cast<QLineEdit*>(sub.totais[3])->setText(valor(t.iss()));
+}
+
 void DadosFiscais::ligaComandosPorVir() {
     auto proximaVersao = [this] { s_.session.prompter().information(DisponivelEmProximaVersao); };
-    for (QPushButton* b : {btnAnaliseMesIncidencia, nf.btnCalcular, ing.btnCalcular, doc.btnCalcular,
+    for (QPushButton* b : {btnAnaliseMesIncidencia, ing.btnCalcular, doc.btnCalcular,
                            nf.btnRegimeEspecial, nf.btnComplemento})
         connectGuarded(b, &QPushButton::clicked, this, proximaVersao);
     connectGuarded(ing.btnRegimeEspecial, &QPushButton::clicked, this, [this, proximaVersao] {
@@ -721,6 +746,7 @@ void DadosFiscais::escolheServico(SubAbaFiscal& sub, const std::string& familia)
         dtm.tblNF_emitida.close();
         dtm.tblNF_emitida.open();
         selection().ServicoNFAtual = codigo;
+        grdNF_emitida->mostraEstadoDoMes();
     } else {
         for (Cursor* t : {&dtm.tblIngressoChancelado, &dtm.tblIngressoConsumido}) {
             t->close();
@@ -767,6 +793,7 @@ void DadosFiscais::esqueceServico(SubAbaFiscal& sub) {
 }
 
 void DadosFiscais::mostraColunasISS(SubAbaFiscal& sub, bool visiveis) {
+    if (&sub == &nf) grdNF_emitida->mostraColunasISS(visiveis);
     for (QWidget* t : sub.totais) t->setVisible(visiveis);
     sub.btnCalcular->setVisible(visiveis);
 }

@@ -23,6 +23,8 @@ class QTableView;
 namespace zim {
 
 struct Sistema;
+struct TotaisDocumentos;
+class GradeNF_emitida;
 struct Janelas;
 class Cursor;
 
@@ -99,6 +101,7 @@ public:
     QPushButton* btnAjudaDadosFiscais;
     QTabWidget* ctrTabDocumentoFiscal;
     SubAbaFiscal nf, ing, doc;
+    GradeNF_emitida* grdNF_emitida = nullptr;
 
 private:
     void criaCabecalho();
@@ -107,6 +110,8 @@ private:
     SubAbaFiscal criaSubAba(const char* nome, const char* legenda, const char* familia);
     void ligaEventos();
     void ligaComandosPorVir();
+    void ligaGradeNF();
+    void mostraTotais(SubAbaFiscal& sub, const TotaisDocumentos& t);
 
     std::string tpDec() const;
     std::string mesMostrado() const;

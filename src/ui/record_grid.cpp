@@ -1,0 +1,419 @@
+#include "ui/record_grid.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QToolButton>
+
+#include "base/prompter.h"
+#include "base/session.h"
+#include "ui/guard.h"
+
+namespace zim {
+
+namespace {
+
+constexpr int kEllipsisWidth = 18;
+
+QRect ellipsisRect(const QRect& cell) {
+    return QRect(cell.right() - kEllipsisWidth + 1, cell.top() + 1, kEllipsisWidth - 1, cell.height() - 2);
+}
+
+bool isLowerAsciiLetter(QChar c) { return c >= QChar('a') && c <= QChar('z'); }
+
+}  // namespace
+
+// The row moves only when the row being typed could be settled.
+class RecordGridSelection : public QItemSelectionModel {
+public:
+    RecordGridSelection(QAbstractItemModel* model, RecordGrid* grid) : QItemSelectionModel(model, grid), grid_(grid) {}
+    void setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags command) override {
+        if (!grid_->settling_ && index.isValid() && currentIndex().isValid() && index.row() != currentIndex().row()) {
+            QPersistentModelIndex target(index);  // posting may move rows about
+            if (!grid_->leaveRow()) return;
+            if (!target.isValid()) return;
+            QItemSelectionModel::setCurrentIndex(target, command);
+            return;
+        }
+        QItemSelectionModel::setCurrentIndex(index, command);
+    }
+
+private:
+    RecordGrid* grid_;
+};
+
+// Editors that upper-case letters, drop the keys a column does not accept,
+// offer the column's pick list, and store the row on Enter.
+class RecordGridDelegate : public QStyledItemDelegate {
+public:
+    explicit RecordGridDelegate(RecordGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
+        const ColumnSpec& spec = grid_->recordModel()->column(index.column());
+        QLineEdit* line = nullptr;
+        QWidget* editor = nullptr;
+        if (spec.pickList) {
+            auto* combo = new QComboBox(parent);
+            combo->setEditable(true);
+            combo->setInsertPolicy(QComboBox::NoInsert);
+            combo->addItems(spec.pickList());
+            line = combo->lineEdit();
+            editor = combo;
+        } else {
+            line = new QLineEdit(parent);
+            editor = line;
+        }
+        line->setFrame(false);
+        line->installEventFilter(const_cast<RecordGridDelegate*>(this));
+        line->setProperty("acceptedKeys", spec.acceptedKeys);
+        return editor;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        const QString text = index.data(Qt::EditRole).toString();
+        if (auto* combo = qobject_cast<QComboBox*>(editor)) combo->setEditText(text);
+        else if (auto* line = qobject_cast<QLineEdit*>(editor)) line->setText(text);
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        QString text;
+        if (auto* combo = qobject_cast<QComboBox*>(editor)) text = combo->currentText();
+        else if (auto* line = qobject_cast<QLineEdit*>(editor)) text = line->text();
+        if (text == index.data(Qt::EditRole).toString()) return;  // nothing typed: no change event
+        if (model->setData(index, text, Qt::EditRole)) grid_->touched_ = true;
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (!hasEllipsis(index) || index != grid_->currentIndex()) return;
+        QStyleOptionButton button;
+        button.rect = ellipsisRect(option.rect);
+        button.text = QStringLiteral("...");
+        button.state = QStyle::State_Enabled | QStyle::State_Raised;
+        grid_->style()->drawControl(QStyle::CE_PushButton, &button, painter, grid_);
+    }
+
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override {
+        if (event->type() == QEvent::MouseButtonPress && hasEllipsis(index) && index == grid_->currentIndex()) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (ellipsisRect(option.rect).contains(mouse->position().toPoint())) {
+                const std::string field = grid_->recordModel()->column(index.column()).field;
+                QTimer::singleShot(0, grid_, [grid = grid_, field] {
+                    if (grid->onEllipsis) guarded([&] { grid->onEllipsis(field); });
+                });
+                return true;
+            }
+        }
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        auto* line = qobject_cast<QLineEdit*>(object);
+        if (!line || event->type() != QEvent::KeyPress) return QStyledItemDelegate::eventFilter(object, event);
+        auto* key = static_cast<QKeyEvent*>(event);
+        QWidget* editor = qobject_cast<QComboBox*>(line->parentWidget()) ? line->parentWidget() : line;
+        switch (key->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                finish(editor, QAbstractItemDelegate::SubmitModelCache);  // the grid stores the row
+                return true;
+            case Qt::Key_Tab:
+                finish(editor, QAbstractItemDelegate::EditNextItem);
+                return true;
+            case Qt::Key_Backtab:
+                finish(editor, QAbstractItemDelegate::EditPreviousItem);
+                return true;
+            default: break;
+        }
+        const QString text = key->text();
+        if (text.size() != 1 || !text[0].isPrint()) return QStyledItemDelegate::eventFilter(object, event);
+        QChar c = text[0];
+        const QString accepted = line->property("acceptedKeys").toString();
+        if (!accepted.isEmpty() && !accepted.contains(c)) return true;  // dropped
+        if (isLowerAsciiLetter(c)) {
+            line->insert(QString(c.toUpper()));
+            return true;
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    bool hasEllipsis(const QModelIndex& index) const {
+        return index.isValid() && grid_->recordModel()->column(index.column()).ellipsis;
+    }
+    void finish(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+        emit commitData(editor);
+        emit closeEditor(editor, hint);
+    }
+
+    RecordGrid* grid_;
+};
+
+RecordGrid::RecordGrid(AppSession& session, Cursor& view, std::vector<ColumnSpec> columns, const QString& name,
+                       QWidget* parent)
+    : QTableView(parent), session_(session), name_(name.toStdString()) {
+    setObjectName(name);
+    model_ = new CursorTableModel(view, std::move(columns), this);
+    mostraNaGrade(this, model_);
+    setSelectionModel(new RecordGridSelection(model_, this));
+    setItemDelegate(new RecordGridDelegate(this));
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setTabKeyNavigation(true);
+    setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
+                    QAbstractItemView::EditKeyPressed);
+    model_->onRefusal = [this](std::exception_ptr e) { showRefusal(e); };
+    connect(model_, &CursorTableModel::currentRowChanged, this, [this](int row) {
+        if (row < 0 || row >= model_->rowCount()) return;
+        if (currentIndex().row() != row) {
+            settling_ = true;
+            setCurrentIndex(model_->index(row, currentIndex().isValid() ? currentIndex().column() : 0));
+            settling_ = false;
+        }
+        refreshHelp();
+    });
+    typed_ = view.subscribe([this](Cursor& c, const CursorNotice& n) {
+        if (n.event == CursorEvent::StateChanged && c.state() != CursorState::Insert) touched_ = false;
+    });
+    // Leaving the grid for another control of the same window stores the row.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        auto inside = [this](QWidget* w) { return w && (w == this || isAncestorOf(w)); };
+        if (!inside(old) || inside(now) || !now || now->window() != window()) return;
+        QTimer::singleShot(0, this, [this] {
+            if (hasFocus() || !isVisible()) return;
+            if (!leaveRow()) setFocus(Qt::OtherFocusReason);
+        });
+    });
+}
+
+QWidget* RecordGrid::navigator(const QString& name, const NavigatorHints& hints) {
+    auto* bar = new QWidget;
+    bar->setObjectName(name);
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(1);
+    struct Button {
+        const char* name;
+        QString text, hint;
+        void (RecordGrid::*action)();
+    };
+    const Button buttons[] = {
+        {"btnInsert", QStringLiteral("+"), hints.insert, &RecordGrid::insertRow},
+        {"btnDelete", QStringLiteral("−"), hints.remove, &RecordGrid::deleteRow},
+        {"btnPost", QStringLiteral("✔"), hints.post, nullptr},
+        {"btnCancel", QStringLiteral("✖"), hints.cancel, &RecordGrid::cancelRow},
+    };
+    for (const Button& b : buttons) {
+        auto* tool = new QToolButton(bar);
+        tool->setObjectName(b.name);
+        tool->setText(b.text);
+        tool->setToolTip(b.hint);
+        tool->setStatusTip(b.hint);
+        tool->setFocusPolicy(Qt::NoFocus);  // pressing one does not leave the grid
+        tool->setFixedSize(24, 22);
+        if (b.action) connectGuarded(tool, &QToolButton::clicked, this, b.action);
+        else connectGuarded(tool, &QToolButton::clicked, this, [this] { postRow(); });
+        layout->addWidget(tool);
+    }
+    layout->addStretch();
+    return bar;
+}
+
+void RecordGrid::goToColumn(const std::string& field) {
+    const int c = columnOf(field);
+    if (c < 0 || isColumnHidden(c)) return;
+    const int row = currentIndex().isValid() ? currentIndex().row() : 0;
+    if (row >= model_->rowCount()) return;
+    settling_ = true;
+    setCurrentIndex(model_->index(row, c));
+    settling_ = false;
+}
+
+void RecordGrid::setFieldHidden(const std::string& field, bool hidden) {
+    const int c = columnOf(field);
+    if (c >= 0) setColumnHidden(c, hidden);
+}
+
+std::string RecordGrid::currentField() const {
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? model_->column(i.column()).field : std::string();
+}
+
+void RecordGrid::insertRow() {
+    if (!leaveRow()) return;
+    view().insert();
+    touched_ = false;
+    setFocus(Qt::OtherFocusReason);
+    goToColumn(model_->column(0).field);  // the first column, "Dia" in the document grids
+}
+
+void RecordGrid::deleteRow() {
+    Cursor& v = view();
+    if (!v.active() || (v.isEmpty() && !v.inEdit())) return;
+    if (v.state() == CursorState::Insert) {
+        v.cancel();
+        return;
+    }
+    if (!session_.prompter().question("Confirma a exclusão do registro selecionado?", "Confirmação")) return;
+    v.remove();
+}
+
+bool RecordGrid::postRow() {
+    if (state() == QAbstractItemView::EditingState) {
+        // The open editor's text is the row's too.
+        if (QWidget* editor = indexWidget(currentIndex())) commitData(editor);
+    }
+    return leaveRow();
+}
+
+void RecordGrid::cancelRow() {
+    if (state() == QAbstractItemView::EditingState) closePersistentEditor(currentIndex());
+    if (view().inEdit()) view().cancel();
+}
+
+bool RecordGrid::leaveRow() {
+    Cursor& v = view();
+    if (settling_ || !v.active() || !v.inEdit()) return true;
+    settling_ = true;
+    bool stored = true;
+    try {
+        if (v.state() == CursorState::Insert && !touched_) v.cancel();  // a row never typed into
+        else v.post();
+    } catch (...) {
+        stored = false;
+        settling_ = false;
+        showRefusal(std::current_exception());
+    }
+    settling_ = false;
+    return stored;
+}
+
+void RecordGrid::showRefusal(std::exception_ptr e) {
+    // The grid first moves to the column the rule names, then the message.
+    if (auto field = session_.takeReturnColumn(name_)) goToColumn(*field);
+    guarded([&] { std::rethrow_exception(e); });
+}
+
+void RecordGrid::honourReturnColumn() {
+    auto field = session_.takeReturnColumn(name_);
+    if (!field || !(honourReturnAlways || view().inEdit())) return;
+    if (!hasFocus()) setFocus(Qt::OtherFocusReason);
+    goToColumn(*field);
+}
+
+void RecordGrid::refreshHelp() {
+    if (columnHelp) guarded([&] { columnHelp(); });
+}
+
+void RecordGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    if (!current.isValid()) return;
+    if (current.row() != previous.row() && !settling_)
+        guarded([&] { model_->makeCurrent(current.row()); });
+    if (current.column() != previous.column() && !settling_) honourReturnColumn();
+    if (current.column() != previous.column() || current.row() != previous.row()) refreshHelp();
+    viewport()->update();  // the "..." button follows the current cell
+}
+
+void RecordGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    QTableView::closeEditor(editor, hint);
+    // Enter in a cell: the cell is taken, then the row is stored.
+    if (hint == QAbstractItemDelegate::SubmitModelCache)
+        QTimer::singleShot(0, this, [this] { postRow(); });
+}
+
+void RecordGrid::mousePressEvent(QMouseEvent* e) {
+    QTableView::mousePressEvent(e);
+    refreshHelp();  // a click on a cell refreshes the help even on the same cell
+}
+
+void RecordGrid::focusInEvent(QFocusEvent* e) {
+    QTableView::focusInEvent(e);
+    if (e->reason() == Qt::PopupFocusReason || e->reason() == Qt::ActiveWindowFocusReason) return;
+    if (onEnter) guarded([&] { onEnter(); });
+    if (!currentIndex().isValid() && model_->rowCount() > 0) {
+        const int row = view().viewPosition();
+        settling_ = true;
+        setCurrentIndex(model_->index(row >= 0 ? row : 0, 0));
+        settling_ = false;
+    }
+    refreshHelp();
+}
+
+void RecordGrid::keyPressEvent(QKeyEvent* e) {
+    const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    const QModelIndex current = currentIndex();
+    switch (e->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (ctrl && current.isValid() && model_->column(current.column()).ellipsis && onEllipsis) {
+                guarded([&] { onEllipsis(model_->column(current.column()).field); });
+                return;
+            }
+            if (state() != QAbstractItemView::EditingState) {
+                postRow();
+                return;
+            }
+            break;
+        case Qt::Key_Escape:
+            if (state() != QAbstractItemView::EditingState) {
+                guarded([&] { cancelRow(); });
+                return;
+            }
+            break;
+        case Qt::Key_Insert:
+            guarded([&] { insertRow(); });
+            return;
+        case Qt::Key_Delete:
+            if (ctrl) {
+                guarded([&] { deleteRow(); });
+                return;
+            }
+            break;
+        case Qt::Key_F2:
+            if (current.isValid() && model_->column(current.column()).ellipsis && onEllipsis) {
+                guarded([&] { onEllipsis(model_->column(current.column()).field); });
+                return;
+            }
+            break;
+        case Qt::Key_Down:
+            // Down from the last stored row starts a new one, as in a spreadsheet.
+            if (current.isValid() && current.row() == model_->rowCount() - 1 && !view().inEdit()) {
+                guarded([&] {
+                    if (!leaveRow()) return;
+                    view().append();
+                    touched_ = false;
+                    goToColumn(model_->column(0).field);
+                });
+                return;
+            }
+            break;
+        default: break;
+    }
+    // Letters typed on a cell open its editor with the letter upper-cased; keys
+    // a column does not accept do not open it.
+    const QString text = e->text();
+    if (current.isValid() && text.size() == 1 && text[0].isPrint() && !ctrl) {
+        const QString accepted = model_->column(current.column()).acceptedKeys;
+        if (!accepted.isEmpty() && !accepted.contains(text[0])) return;
+        if (isLowerAsciiLetter(text[0])) {
+            QKeyEvent upper(e->type(), e->key(), e->modifiers(), text.toUpper());
+            QTableView::keyPressEvent(&upper);
+            return;
+        }
+    }
+    QTableView::keyPressEvent(e);
+}
+
+}  // namespace zim

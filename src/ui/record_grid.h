@@ -1,0 +1,103 @@
+#pragma once
+// The editable grid every document view is typed into (invoices, tickets,
+// documents, deductions): a table over CursorTableModel that behaves like a
+// spreadsheet that knows the record's rules.
+//
+// - Typing: letters a to z become upper case; a column may accept only some
+//   keys; a column with a pick list edits in a combo box; Tab moves from cell
+//   to cell; Enter stores the row; Esc abandons the row's changes; Insert
+//   starts a new row; Ctrl+Delete deletes the current row after asking.
+// - Leaving the row or the grid stores it; a refused row keeps the focus,
+//   moves to the column the rule named and keeps every typed value. A new
+//   row the user typed nothing into is dropped.
+// - A rule's return-column request is honoured once, on the next column
+//   change, while the row is being inserted or edited (or always, for the
+//   grids that ask so).
+// - The navigator below the grid has the insert, delete, post and cancel
+//   buttons with their hints.
+#include <QTableView>
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/cursor_model.h"
+
+class QToolButton;
+
+namespace zim {
+
+class AppSession;
+
+struct NavigatorHints {
+    QString insert, remove, post, cancel;
+};
+
+class RecordGrid : public QTableView {
+    Q_OBJECT
+public:
+    // `name` is the grid's object name, which is also the grid the rules name
+    // in their return-column requests.
+    RecordGrid(AppSession& session, Cursor& view, std::vector<ColumnSpec> columns, const QString& name,
+               QWidget* parent = nullptr);
+
+    CursorTableModel* recordModel() const { return model_; }
+    Cursor& view() const { return model_->cursor(); }
+
+    // The navigator, created on first use and owned by the caller's layout.
+    QWidget* navigator(const QString& name, const NavigatorHints& hints);
+
+    // The column a field is shown in, and moving there on the current row.
+    int columnOf(const std::string& field) const { return model_->columnOf(field); }
+    void goToColumn(const std::string& field);
+    void setFieldHidden(const std::string& field, bool hidden);
+    std::string currentField() const;
+
+    // Navigator actions, also reached from the keyboard.
+    void insertRow();
+    void deleteRow();
+    bool postRow();  // false when refused (the message was shown)
+    void cancelRow();
+
+    // The ticket grids honour a return-column request for any row state.
+    bool honourReturnAlways = false;
+    // Runs on every column change after the return-column step, when the
+    // grid is entered, when a cell is clicked and when the view moves:
+    // the column help of the status bar and the pick lists follow the row.
+    std::function<void()> columnHelp;
+    // The "..." button of a column was pressed (by mouse, or Ctrl+Enter or
+    // F2 on that cell); the field names the column.
+    std::function<void(const std::string& field)> onEllipsis;
+    // The grid took the focus (its enter handler).
+    std::function<void()> onEnter;
+
+    // The user typed into the row being inserted (a row never typed into is
+    // dropped when left).
+    bool rowTouched() const { return touched_; }
+
+protected:
+    void focusInEvent(QFocusEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+
+private:
+    friend class RecordGridSelection;
+    friend class RecordGridDelegate;
+    // Settles the row before the current row changes to another one; false
+    // keeps the grid where it is.
+    bool leaveRow();
+    void showRefusal(std::exception_ptr e);
+    void honourReturnColumn();
+    void refreshHelp();
+
+    AppSession& session_;
+    CursorTableModel* model_;
+    std::string name_;
+    bool touched_ = false;
+    bool settling_ = false;
+    Subscription typed_;
+};
+
+}  // namespace zim
