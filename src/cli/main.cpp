@@ -10,6 +10,7 @@
 #include "app/startup.h"
 #include "cli/cli_prompter.h"
 #include "cli/declarant_commands.h"
+#include "cli/invoice_commands.h"
 #include "cli/options.h"
 #include "store/database.h"
 
@@ -36,8 +37,27 @@ const std::map<std::string, FormaDoComando>& comandos() {
           com({"cnpj", "ccm", "mes", "regime", "reducao"}), {}, false}},
         {"mes excluir",
          {"mes excluir --cnpj X [--ccm Y] --mes MM/aaaa --sim", com({"cnpj", "ccm", "mes"}), {"sim"}, false}},
+        {"nota incluir",
+         {"nota incluir --cnpj X [--ccm Y] --mes MM/aaaa --servico CODIGO [--silencioso] CAMPO=valor ...",
+          com({"cnpj", "ccm", "mes", "servico"}), {"silencioso"}, true}},
+        {"nota alterar",
+         {"nota alterar --cnpj X [--ccm Y] --mes MM/aaaa --servico CODIGO --tipo T --serie S --numero N "
+          "[--silencioso] CAMPO=valor ...",
+          com({"cnpj", "ccm", "mes", "servico", "tipo", "serie", "numero"}), {"silencioso"}, true}},
+        {"nota excluir",
+         {"nota excluir --cnpj X [--ccm Y] --mes MM/aaaa --servico CODIGO --tipo T --serie S --numero N --sim",
+          com({"cnpj", "ccm", "mes", "servico", "tipo", "serie", "numero"}), {"sim"}, false}},
+        {"nota listar",
+         {"nota listar --cnpj X [--ccm Y] --mes MM/aaaa --servico CODIGO", {"cnpj", "ccm", "mes", "servico"}, {},
+          false}},
     };
     return c;
+}
+
+// Commands named by two words: a group and what to do with it.
+const std::set<std::string>& gruposDeComandos() {
+    static const std::set<std::string> g = {"declarante", "mes", "nota"};
+    return g;
 }
 
 void listaComandos(std::ostream& out) {
@@ -82,8 +102,10 @@ int executa(const std::string& nome, const std::string& sub, const zim::Opcoes& 
         // The same start as the program's: data folder, modules and reference update.
         auto sistema = zim::IniciaSistema(prompter);
         if (!zim::AtualizaTabelasReferencia(*sistema->dtm, prompter)) return 1;
-        return nome.rfind("declarante", 0) == 0 ? zim::ComandoDeclarante(*sistema, prompter, sub, o)
-                                                : zim::ComandoMes(*sistema, prompter, sub, o);
+        const std::string grupo = nome.substr(0, nome.find(' '));
+        if (grupo == "declarante") return zim::ComandoDeclarante(*sistema, prompter, sub, o);
+        if (grupo == "mes") return zim::ComandoMes(*sistema, prompter, sub, o);
+        return zim::ComandoNota(*sistema, prompter, sub, o);
     } catch (const zim::UsoIncorreto& e) {
         return usoIncorreto(e.what(), comandos().at(nome).uso);
     } catch (...) {
@@ -103,7 +125,7 @@ int main(int argc, char** argv) {
     }
     std::string nome = args[0];
     size_t desde = 1;
-    if (nome == "declarante" || nome == "mes") {
+    if (gruposDeComandos().count(nome)) {
         if (args.size() < 2 || args[1] == "--help" || args[1] == "-h") {
             if (args.size() >= 2) {
                 for (const auto& [n, forma] : comandos())

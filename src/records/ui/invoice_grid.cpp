@@ -97,6 +97,10 @@ QStringList GradeNF_emitida::listaDeMunicipios() const {
 
 void GradeNF_emitida::grdNF_emitidaEnter() {
     if (mostraDica) mostraDica(QString());
+    atualizaComplemento();
+}
+
+void GradeNF_emitida::atualizaComplemento() {
     Cursor& nf = view();
     if (habilitaComplemento)
         habilitaComplemento(nf.active() && !nf.isEmpty() &&
@@ -112,6 +116,7 @@ void GradeNF_emitida::mostraColunasISS(bool visiveis) {
 }
 
 void GradeNF_emitida::AtualizaColunaNF() {
+    atualizaComplemento();  // the row may have been stored or moved
     QString dica;
     Cursor& nf = view();
     const std::string campo = currentField();

@@ -30,6 +30,7 @@ public:
 
 private:
     void grdNF_emitidaEnter();
+    void atualizaComplemento();
     QStringList listaDeSeries() const;
     QStringList listaDeSituacoes() const;
     QStringList listaDeEstados() const;

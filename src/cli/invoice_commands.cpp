@@ -1,0 +1,179 @@
+#include "cli/invoice_commands.h"
+
+#include <iostream>
+#include <map>
+
+#include "app/startup.h"
+#include "base/erro.h"
+#include "base/format.h"
+#include "base/session.h"
+#include "cli/cli_prompter.h"
+#include "cli/options.h"
+#include "cli/record_context.h"
+#include "domain/input_check.h"
+#include "records/totals.h"
+#include "store/database.h"
+#include "store/dtm.h"
+
+namespace zim {
+
+namespace {
+
+// The grid's columns in the order they are typed, so their rules run as
+// they do in the grid whatever order the command line names them in.
+const std::vector<std::string>& camposDaGrade() {
+    static const std::vector<std::string> c = {"DT_EMIS_NF", "TP_NF",      "TP_SERIE_NF",     "NR_NF",
+                                               "IN_SIT_NF",  "VL_NF",      "VL_ISS_TOM",      "CD_CNPJ_CPF_TOM",
+                                               "SG_ESTADO_NF", "NM_MUNI_NF", "DC_OBS_NF"};
+    return c;
+}
+
+// What the complement dialog after the post is answered with.
+const std::vector<std::string>& camposDoComplemento() {
+    static const std::vector<std::string> c = {"NR_NF_FINAL", "DC_COMPL_NF", "TP_ISEN_NF"};
+    return c;
+}
+
+bool contem(const std::vector<std::string>& v, const std::string& s) {
+    return std::find(v.begin(), v.end(), s) != v.end();
+}
+
+struct Palavras {
+    std::map<std::string, std::string> nota, complemento;
+};
+
+Palavras lePalavras(const Opcoes& o) {
+    Palavras p;
+    for (const std::string& w : o.palavras) {
+        const auto igual = w.find('=');
+        if (igual == std::string::npos || igual == 0) throw UsoIncorreto("esperado CAMPO=valor: " + w);
+        const std::string campo = w.substr(0, igual), valor = w.substr(igual + 1);
+        exigeTextoLimpo(campo, valor);
+        if (contem(camposDaGrade(), campo)) p.nota[campo] = valor;
+        else if (contem(camposDoComplemento(), campo)) p.complemento[campo] = valor;
+        else throw UsoIncorreto("campo desconhecido: " + campo);
+    }
+    return p;
+}
+
+// Types the fields into the row being edited, as the grid does.
+void digita(Cursor& nf, const std::map<std::string, std::string>& campos) {
+    for (const std::string& campo : camposDaGrade()) {
+        auto it = campos.find(campo);
+        if (it != campos.end()) nf.setText(campo, it->second);
+    }
+}
+
+// The complement dialogs that follow a post are answered from the command
+// line: the answers are typed into the complement the rules opened, and
+// stored. Without answers the complement stays as the rules made it.
+void respondeComplementos(Tdtm& dtm, const std::map<std::string, std::string>& respostas) {
+    dtm.session.onShowRecordDialog = [&dtm, respostas](const std::string&) {
+        Cursor& c = dtm.tblNF_Complemento;
+        if (respostas.empty()) return;
+        if (!c.inEdit()) c.edit();
+        for (const auto& [campo, valor] : respostas) c.setText(campo, valor);
+        c.post();
+    };
+}
+
+std::string opcaoNumero(const Opcoes& o) {
+    const std::string n = o.exige("numero");
+    if (n.empty() || n.find_first_not_of("0123456789") != std::string::npos)
+        throw UsoIncorreto("--numero deve ser um número");
+    return n;
+}
+
+// The invoice named by --tipo, --serie and --numero, current in the view.
+void localizaNota(Cursor& nf, const Opcoes& o) {
+    const std::string tipo = o.exige("tipo"), serie = o.exige("serie"), numero = opcaoNumero(o);
+    if (!nf.locate({"TP_NF", "TP_SERIE_NF", "NR_NF"}, {tipo, serie, static_cast<std::int64_t>(std::stoll(numero))}))
+        throw erro("Nota Fiscal não encontrada: " + tipo + " série " + serie + " número " + numero);
+}
+
+int incluiOuAltera(Sistema& s, const Opcoes& o, bool inclui) {
+    Tdtm& dtm = *s.dtm;
+    abreServico(dtm, o, "N");
+    const Palavras p = lePalavras(o);
+    dtm.session.ModoSilencioso = o.sinal("silencioso");
+    respondeComplementos(dtm, p.complemento);
+    Cursor& nf = dtm.tblNF_emitida;
+    // The invoice, its complements and the deductions' write-back are stored
+    // together or not at all.
+    Transaction t(dtm.DBZIM);
+    if (inclui) {
+        nf.append();
+    } else {
+        localizaNota(nf, o);
+        nf.edit();
+    }
+    digita(nf, p.nota);
+    nf.post();
+    t.commit();
+    std::cout << (inclui ? "Nota Fiscal incluída: " : "Nota Fiscal alterada: ") << nf.asString("TP_NF") << " série "
+              << nf.asString("TP_SERIE_NF") << " número " << nf.asString("NR_NF") << "\n";
+    return 0;
+}
+
+int exclui(Sistema& s, CliPrompter& prompter, const Opcoes& o) {
+    Tdtm& dtm = *s.dtm;
+    abreServico(dtm, o, "N");
+    Cursor& nf = dtm.tblNF_emitida;
+    localizaNota(nf, o);
+    if (!prompter.question("Confirma a exclusão do registro selecionado?", "Confirmação")) return 1;
+    Transaction t(dtm.DBZIM);
+    nf.remove();
+    t.commit();
+    std::cout << "Nota Fiscal excluída.\n";
+    return 0;
+}
+
+// One line of the grid as it shows: the day as dd/mm/aaaa, amounts "1.234,56".
+std::string textoDaCelula(const Cursor& nf, const std::string& campo, const Value& v) {
+    if (v.isNull()) return {};
+    if (v.isDate()) return v.asDate()->display();
+    const FieldDef* f = nf.table().field(campo);
+    if (campo == "PC_ISS_NF") return formatDecimal(v.asDouble());
+    if ((f && f->type == FieldType::Money) || (!f && v.isReal())) return formatMoney(v.asDouble());
+    return v.asString();
+}
+
+int lista(Sistema& s, const Opcoes& o) {
+    Tdtm& dtm = *s.dtm;
+    abreServico(dtm, o, "N");
+    Cursor& nf = dtm.tblNF_emitida;
+    const std::vector<std::string> colunas = {"DT_EMIS_NF", "TP_NF",     "TP_SERIE_NF", "NR_NF",      "IN_SIT_NF",
+                                              "VL_NF",      "VL_TOT_DED", "VL_BASE_NF", "PC_ISS_NF",  "VL_ISS_NF",
+                                              "VL_ISS_TOM", "CD_CNPJ_CPF_TOM", "SG_ESTADO_NF", "NM_MUNI_NF",
+                                              "DC_OBS_NF"};
+    std::vector<size_t> posicoes;
+    for (const auto& c : colunas) posicoes.push_back(size_t(nf.handle(c)));
+    std::string linha;
+    for (size_t i = 0; i < colunas.size(); ++i) linha += (i ? "\t" : "") + colunas[i];
+    std::cout << linha << "\n";
+    const int n = nf.viewRowCount();
+    for (int r = 0; r < n; ++r) {
+        const std::vector<Value> valores = nf.rowValues(nf.viewRowid(r));
+        linha.clear();
+        for (size_t i = 0; i < colunas.size(); ++i) {
+            if (i) linha += '\t';
+            if (posicoes[i] < valores.size()) linha += textoDaCelula(nf, colunas[i], valores[posicoes[i]]);
+        }
+        std::cout << linha << "\n";
+    }
+    const TotaisDocumentos t = TotaisNF(nf);
+    std::cout << "Total da Base de Cálculo R$\t" << formatMoney(t.base()) << "\tTotal de Imposto Devido R$\t"
+              << formatMoney(t.iss()) << "\n";
+    return 0;
+}
+
+}  // namespace
+
+int ComandoNota(Sistema& sistema, CliPrompter& prompter, const std::string& sub, const Opcoes& opcoes) {
+    if (sub == "incluir") return incluiOuAltera(sistema, opcoes, true);
+    if (sub == "alterar") return incluiOuAltera(sistema, opcoes, false);
+    if (sub == "excluir") return exclui(sistema, prompter, opcoes);
+    return lista(sistema, opcoes);
+}
+
+}  // namespace zim
