@@ -56,11 +56,22 @@ Palavras lePalavras(const Opcoes& o) {
     return p;
 }
 
+// A typed value the field cannot hold is named with its field.
+void digitaCampo(Cursor& c, const std::string& campo, const std::string& valor) {
+    try {
+        c.setText(campo, valor);
+    } catch (const erro&) {
+        throw;  // a rule's own message
+    } catch (const std::exception& e) {
+        throw erro(campo + ": " + e.what());
+    }
+}
+
 // Types the fields into the row being edited, as the grid does.
 void digita(Cursor& nf, const std::map<std::string, std::string>& campos) {
     for (const std::string& campo : camposDaGrade()) {
         auto it = campos.find(campo);
-        if (it != campos.end()) nf.setText(campo, it->second);
+        if (it != campos.end()) digitaCampo(nf, campo, it->second);
     }
 }
 
@@ -72,7 +83,7 @@ void respondeComplementos(Tdtm& dtm, const std::map<std::string, std::string>& r
         Cursor& c = dtm.tblNF_Complemento;
         if (respostas.empty()) return;
         if (!c.inEdit()) c.edit();
-        for (const auto& [campo, valor] : respostas) c.setText(campo, valor);
+        for (const auto& [campo, valor] : respostas) digitaCampo(c, campo, valor);
         c.post();
     };
 }

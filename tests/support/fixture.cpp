@@ -5,6 +5,7 @@
 
 #include "app/reference_update.h"
 #include "declarants/module_rules.h"
+#include "domain/places.h"
 #include "store/data_folder.h"
 
 namespace zim::test {
@@ -114,6 +115,7 @@ void fillInvoice(Cursor& nf, long long number, const Date& day, double value) {
     nf.set("VL_NF", value);
     nf.set("VL_ISS_TOM", 0.0);
     nf.set("CD_CNPJ_CPF_TOM", "11444777000161");
+    if (LocalComEstado(day)) nf.set("SG_ESTADO_NF", "ZR");
     nf.set("NM_MUNI_NF", "ÁGUA ROXA");
 }
 

@@ -64,7 +64,8 @@ public:
 
 // Types into the current new invoice row (of a view following a declared
 // service available on `day`: call updateReference() first) the fields of a
-// taxed "NFS" of series "A" to a taker in the municipality, which every
+// taxed "NFS" of series "A" to a taker in the municipality (with its state
+// from the month places carry one), which every
 // invoice rule accepts without a word.
 void fillInvoice(Cursor& nf, long long number, const Date& day, double value = 100.0);
 
