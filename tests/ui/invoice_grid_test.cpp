@@ -1,0 +1,145 @@
+// The invoice grid typed into as a user does: keys into cells, Tab from cell
+// to cell, Enter to store; a refusal sends the grid to its column and keeps
+// what was typed; the totals follow.
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QtTest>
+
+#include "declarants/ui/declarant_list_dialog.h"
+#include "declarants/ui/fiscal_tab.h"
+#include "records/ui/invoice_grid.h"
+#include "support/ui_shell.h"
+
+using namespace zim;
+using test::Shell;
+
+namespace {
+
+QString u8(const char* s) { return QString::fromUtf8(s); }
+
+// Keys go where the focus is: the grid, or the editor a key opened.
+void tecla(int key) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QCoreApplication::processEvents();
+}
+void digita(const QString& texto) {
+    for (QChar ch : texto) {
+        QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
+        QCoreApplication::processEvents();
+    }
+}
+void celula(const QString& texto) {
+    digita(texto);
+    tecla(Qt::Key_Tab);
+}
+
+// A declarant with service 01011 in 06/2006, on its invoices sub-tab with the
+// service chosen.
+GradeNF_emitida& abreNotasDeJunho(Shell& s) {
+    if (!s.world.updateReference()) qFatal("reference tables");
+    s.world.addDeclarant("11222333000181", "12345679", "1", "EMPRESA ALFA LTDA");
+    s.world.dtm->DBZIM.run("INSERT INTO servico_declarante (CD_CNPJ_CPF_DEC, CD_CCM_DEC, NR_SERV) VALUES (?, ?, ?)",
+                           {"11222333000181", "12345679", "01011"});
+    s.world.addDeclaredService("11222333000181", "12345679", "06/2006", "N", "01011");
+    QTimer::singleShot(0, [&] {
+        auto* lista = s.janelas.frmListaDeclarante;
+        lista->grdDeclarante->selectRow(0);
+        lista->btnAbrirDeclarante->click();
+    });
+    s.principal->acao("mnuDeclarante")->trigger();
+    DadosFiscais& f = *s.principal->dadosFiscais;
+    s.principal->ctrTabDeclaracao->setCurrentWidget(s.principal->tabDadosFiscais);
+    f.cboMesIncidenciaEnter();
+    f.cboMesIncidencia->setCurrentIndex(0);
+    f.cboMesIncidenciaChange();
+    f.ctrTabDocumentoFiscal->setCurrentWidget(f.nf.aba);
+    f.ComboServicoEnter(f.nf);
+    f.nf.cboServico->setCurrentIndex(f.nf.cboServico->findText("01011"));
+    f.cboServicoDeclaradoChange();
+    // The declarant list was the active window: the main window is again.
+    QApplication::setActiveWindow(s.principal.get());
+    QCoreApplication::processEvents();
+    f.grdNF_emitida->setFocus();
+    QCoreApplication::processEvents();
+    return *f.grdNF_emitida;
+}
+
+}  // namespace
+
+class InvoiceGridTest : public QObject {
+    Q_OBJECT
+private slots:
+    void aWholeInvoiceTypedWithARefusalOnTheWay() {
+        Shell s;
+        s.principal->show();
+        QApplication::setActiveWindow(s.principal.get());
+        QVERIFY(QTest::qWaitForWindowActive(s.principal.get()));
+        GradeNF_emitida& g = abreNotasDeJunho(s);
+        DadosFiscais& f = *s.principal->dadosFiscais;
+        QVERIFY(g.isEnabled());
+
+        // Insert puts the focus on "Dia" of a new row.
+        g.parentWidget()->findChild<QWidget*>("dbnNF_emitida")->findChild<QToolButton*>("btnInsert")->click();
+        QCoreApplication::processEvents();
+        QCOMPARE(g.currentField(), std::string("DT_EMIS_NF"));
+        g.setFocus();
+        QCoreApplication::processEvents();
+
+        celula("x15");  // a letter in the day is dropped
+        celula("nfs");  // upper-cased; the series is offered and the situation becomes T
+        celula("a");
+        tecla(Qt::Key_Tab);  // no number
+        tecla(Qt::Key_Tab);
+        celula("1000,00");
+        s.prompter().clear();
+        tecla(Qt::Key_Return);
+
+        // The refusal moved the grid to "Número" and kept every typed value.
+        QCOMPARE(s.prompter().texts(), std::vector<std::string>{"O Número da Nota Fiscal deve ser maior que zero!"});
+        QCOMPARE(g.currentField(), std::string("NR_NF"));
+        Cursor& nf = s.sistema.dtm->tblNF_emitida;
+        QVERIFY(nf.inEdit());
+        QCOMPARE(nf.field("DT_EMIS_NF").asDate()->iso(), std::string("2006-06-15"));
+        QCOMPARE(nf.asString("TP_NF"), std::string("NFS"));
+        QCOMPARE(nf.asString("TP_SERIE_NF"), std::string("A"));
+        QCOMPARE(nf.asString("IN_SIT_NF"), std::string("T"));
+        QCOMPARE(nf.asDouble("VL_NF"), 1000.0);
+
+        s.prompter().clear();
+        digita("7");
+        tecla(Qt::Key_Return);
+        QVERIFY(!nf.inEdit());
+        // Stored, with the taker warning of a series A invoice.
+        QCOMPARE(s.prompter().texts().front(), std::string("O CNPJ/CPF do Tomador deve ser preenchido!"));
+        QCOMPARE(s.world.dtm->DBZIM.scalar("SELECT NR_NF || '/' || VL_NF || '/' || PC_ISS_NF FROM nf_emitida")
+                     .asString(),
+                 std::string("7/1000.0/2.0"));
+        QCOMPARE(g.model()->index(0, g.columnOf("VL_ISS_NF")).data().toString(), u8("20,00"));
+
+        f.nf.btnCalcular->click();
+        QCOMPARE(static_cast<QLineEdit*>(f.nf.totais[1])->text(), u8("1.000,00"));
+        QCOMPARE(static_cast<QLineEdit*>(f.nf.totais[3])->text(), u8("20,00"));
+    }
+
+    void aNewRowLeftUntouchedIsDropped() {
+        Shell s;
+        s.principal->show();
+        QApplication::setActiveWindow(s.principal.get());
+        QVERIFY(QTest::qWaitForWindowActive(s.principal.get()));
+        GradeNF_emitida& g = abreNotasDeJunho(s);
+        g.setFocus();
+        s.prompter().clear();
+        g.insertRow();
+        QCOMPARE(g.model()->rowCount(), 1);
+        s.principal->dadosFiscais->nf.btnCalcular->setFocus();  // leaving the grid
+        QTRY_COMPARE(g.model()->rowCount(), 0);
+        QVERIFY(s.prompter().texts().empty());
+    }
+};
+
+QTEST_MAIN(InvoiceGridTest)
+#include "invoice_grid_test.moc"
