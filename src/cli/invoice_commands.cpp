@@ -11,7 +11,7 @@
 #include "cli/options.h"
 #include "cli/record_context.h"
 #include "domain/input_check.h"
-#include "records/totals.h"
+#include "records/invoice_listing.h"
 #include "store/database.h"
 #include "store/dtm.h"
 
@@ -139,42 +139,10 @@ int exclui(Sistema& s, CliPrompter& prompter, const Opcoes& o) {
     return 0;
 }
 
-// One line of the grid as it shows: the day as dd/mm/aaaa, amounts "1.234,56".
-std::string textoDaCelula(const Cursor& nf, const std::string& campo, const Value& v) {
-    if (v.isNull()) return {};
-    if (v.isDate()) return v.asDate()->display();
-    const FieldDef* f = nf.table().field(campo);
-    if (campo == "PC_ISS_NF") return formatDecimal(v.asDouble());
-    if ((f && f->type == FieldType::Money) || (!f && v.isReal())) return formatMoney(v.asDouble());
-    return v.asString();
-}
-
 int lista(Sistema& s, const Opcoes& o) {
     Tdtm& dtm = *s.dtm;
     abreServico(dtm, o, "N");
-    Cursor& nf = dtm.tblNF_emitida;
-    const std::vector<std::string> colunas = {"DT_EMIS_NF", "TP_NF",     "TP_SERIE_NF", "NR_NF",      "IN_SIT_NF",
-                                              "VL_NF",      "VL_TOT_DED", "VL_BASE_NF", "PC_ISS_NF",  "VL_ISS_NF",
-                                              "VL_ISS_TOM", "CD_CNPJ_CPF_TOM", "SG_ESTADO_NF", "NM_MUNI_NF",
-                                              "DC_OBS_NF"};
-    std::vector<size_t> posicoes;
-    for (const auto& c : colunas) posicoes.push_back(size_t(nf.handle(c)));
-    std::string linha;
-    for (size_t i = 0; i < colunas.size(); ++i) linha += (i ? "\t" : "") + colunas[i];
-    std::cout << linha << "\n";
-    const int n = nf.viewRowCount();
-    for (int r = 0; r < n; ++r) {
-        const std::vector<Value> valores = nf.rowValues(nf.viewRowid(r));
-        linha.clear();
-        for (size_t i = 0; i < colunas.size(); ++i) {
-            if (i) linha += '\t';
-            if (posicoes[i] < valores.size()) linha += textoDaCelula(nf, colunas[i], valores[posicoes[i]]);
-        }
-        std::cout << linha << "\n";
-    }
-    const TotaisDocumentos t = TotaisNF(nf);
-    std::cout << "Total da Base de Cálculo R$\t" << formatMoney(t.base()) << "\tTotal de Imposto Devido R$\t"
-              << formatMoney(t.iss()) << "\n";
+    ListaNotas(dtm, std::cout);
     return 0;
 }
 

@@ -236,6 +236,7 @@ void Cursor::rebuildViewSql() {
     viewConditions_ = conditions;
     viewOrder_ = " ORDER BY " + joined(orderTerms, ", ");
     rowidsSql_ = "SELECT rowid FROM " + def_.name + where + viewOrder_;
+    scanSql_ = selectRowSql_.substr(0, selectRowSql_.find(" WHERE rowid = ?")) + where + viewOrder_;
     inViewSql_ = "SELECT 1 FROM " + def_.name + " WHERE rowid = ?" +
                  (conditions.empty() ? "" : " AND " + joined(conditions, " AND "));
     sortKeySql_ = "SELECT " + joined(right, ", ") + " FROM " + def_.name + " AS b WHERE b.rowid = ?";
@@ -272,6 +273,21 @@ void Cursor::loadRowids() {
     auto st = db_.prepared(rowidsSql_);
     bindView(*st, 1);
     while (st->step()) rowids_.push_back(st->column(0).asInt());
+}
+
+void Cursor::forEachStoredRow(const std::function<void(const std::vector<Value>&)>& each) {
+    if (!active() || !linkHasRow()) return;
+    auto st = db_.prepared(scanSql_);
+    bindView(*st, 1);
+    std::vector<Value> row(def_.fields.size());
+    while (st->step()) {
+        for (size_t i = 0; i < def_.fields.size(); ++i) {
+            Value v = st->column(int(i));
+            if (def_.fields[i].type == FieldType::Date && !v.isNull()) v = Value(v.asDate());
+            row[i] = std::move(v);
+        }
+        each(row);
+    }
 }
 
 bool Cursor::inView(std::int64_t rowid) {

@@ -218,6 +218,11 @@ public:
     // The same by rowid, for models that keep rowids; 0 is the row being
     // inserted. A row gone since it was listed reads as blanks.
     std::vector<Value> rowValues(std::int64_t rowid);
+    // Every stored row of the view in the view's order, with its stored
+    // fields only (no calculated ones), read by one statement: for work over
+    // a whole view (listings, totals) that must not read it row by row. A
+    // row being typed is not among them.
+    void forEachStoredRow(const std::function<void(const std::vector<Value>&)>& each);
     Value viewValue(int row, FieldHandle h);
     // Rows read by grids are kept in a small cache; rules whose calculated
     // fields depend on something outside the row call this when it changes.
@@ -269,7 +274,7 @@ private:
     // Row SQL of the table, built once.
     std::string selectRowSql_, insertSql_, updateWhere_, deleteSql_;
     // SQL of the view's row set, built when its order, link or filter changes.
-    std::string rowidsSql_, inViewSql_, sortKeySql_, sortsBeforeSql_;
+    std::string rowidsSql_, inViewSql_, sortKeySql_, sortsBeforeSql_, scanSql_;
     std::vector<std::string> viewConditions_;  // link and filter, with their placeholders
     std::string viewOrder_;                    // " ORDER BY ...", rowid last
 

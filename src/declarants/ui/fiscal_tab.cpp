@@ -455,7 +455,7 @@ void DadosFiscais::ligaGradeNF() {
     s_.session.onInvoiceViewClosed = [this] { mostraTotais(nf, TotaisDocumentos{}); };
     connectGuarded(nf.btnCalcular, &QPushButton::clicked, this, [this] {
         s_.dtm->tblNF_emitida.checkBrowseMode();
-        mostraTotais(nf, TotaisNF(s_.dtm->tblNF_emitida));
+        mostraTotais(nf, TotaisNF(*s_.dtm));
     });
 }
 

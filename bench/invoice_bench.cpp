@@ -1,0 +1,166 @@
+// The invoice grid's work at realistic sizes, with every invoice rule and
+// calculated field attached, each cost measured against its own baseline in
+// the same run (the same work on a service of 100 invoices, or the same rows
+// through raw SQLite). What matters is the ratio.
+//
+//   zim_invoice_bench            sizes of 100 and 100000 invoices
+//   zim_invoice_bench --tiny     sizes of 20 and 200, one pass (ctest)
+//   zim_invoice_bench --check    exit status 1 when a ratio is out of its bound
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "records/invoice_listing.h"
+#include "store/database.h"
+#include "support/document_rows.h"
+
+namespace {
+
+using zim::Cursor;
+using zim::Date;
+
+bool tiny = false;
+
+// The declarant, month 03/2006 and service 01011 of the document-row
+// fixture, with `rows` valid invoices written by plain SQL, and the service's
+// invoice view open as the grid leaves it.
+struct World {
+    zim::test::ZimWorld w;
+    explicit World(int rows) {
+        zim::test::declareMonth(w, "03/2006");
+        w.dtm->DBZIM.run(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+            "INSERT INTO nf_emitida (CD_CNPJ_CPF_DEC, CD_CCM_DEC, TP_NF, TP_SERIE_NF, NR_NF, DT_MES, TP_DF, NR_SERV, "
+            "IN_SIT_NF, DT_EMIS_NF, VL_NF, PC_ISS_NF, VL_ISS_TOM, VL_DED_NF, CD_CNPJ_CPF_TOM, NM_MUNI_NF) "
+            "SELECT ?, ?, 'NFS', 'A', i, '2006-03-01', 'N', '01011', 'T', printf('2006-03-%02d', 1 + i % 28), "
+            "100 + i % 900, 2, 0, 0, '11444777000161', 'ÁGUA ROXA' FROM n",
+            {rows, zim::test::kDeclarantCnpj, zim::test::kDeclarantCcm});
+        Cursor& df = w.dtm->tblDado_Fiscal;
+        if (!df.locate({"TP_DF", "NR_SERV"}, {"N", "01011"})) throw std::runtime_error("service not found");
+        w.dtm->tblNF_emitida.open();
+    }
+    Cursor& nf() { return w.dtm->tblNF_emitida; }
+};
+
+void PostInvoiceWithRules(benchmark::State& state) {
+    World world(int(state.range(0)));
+    Cursor& nf = world.nf();
+    std::mt19937 rng(1);
+    long long number = 1000000;
+    for (auto _ : state) {
+        nf.append();
+        zim::test::fillInvoice(nf, ++number, Date(2006, 3, 1 + rng() % 28));  // lands anywhere in the view
+        nf.post();
+    }
+}
+
+// Opening the service in the grid and painting its first screen: every
+// visible column, the calculated ones included.
+void OpenGridFirstScreen(benchmark::State& state) {
+    World world(int(state.range(0)));
+    Cursor& nf = world.nf();
+    for (auto _ : state) {
+        nf.close();
+        nf.open();
+        for (int r = 0; r < 30 && r < nf.viewRowCount(); ++r) benchmark::DoNotOptimize(nf.rowValues(nf.viewRowid(r)));
+    }
+}
+
+void ListInvoices(benchmark::State& state) {
+    World world(int(state.range(0)));
+    for (auto _ : state) {
+        std::ostringstream out;
+        zim::ListaNotas(*world.w.dtm, out);
+        benchmark::DoNotOptimize(out.str().size());
+    }
+}
+
+// The same rows, every field, in the view's order, straight from SQLite.
+void RawSelectOfTheService(benchmark::State& state) {
+    World world(int(state.range(0)));
+    auto& db = world.w.dtm->DBZIM;
+    for (auto _ : state) {
+        auto st = db.prepared(
+            "SELECT * FROM nf_emitida WHERE CD_CNPJ_CPF_DEC = ? AND CD_CCM_DEC = ? AND DT_MES = '2006-03-01' AND "
+            "TP_DF = 'N' AND NR_SERV = '01011' ORDER BY DT_EMIS_NF, TP_NF, TP_SERIE_NF, NR_NF");
+        st->bind(1, zim::test::kDeclarantCnpj);
+        st->bind(2, zim::test::kDeclarantCcm);
+        std::size_t n = 0;
+        while (st->step()) n += st->column(4).asString().size();
+        benchmark::DoNotOptimize(n);
+    }
+}
+
+struct Ratio {
+    const char* what;
+    std::string measured, baseline;
+    double bound;
+};
+
+class Collector : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> perIteration;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& r : runs) perIteration[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool check = false;
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--tiny") == 0) tiny = true;
+        else if (std::strcmp(argv[i], "--check") == 0) check = true;
+        else args.push_back(argv[i]);
+    }
+    int n = int(args.size());
+    benchmark::Initialize(&n, args.data());
+
+    const int small = tiny ? 20 : 100, large = tiny ? 200 : 100000;
+    const int posts = tiny ? 1 : 1000, opens = tiny ? 1 : 20, lists = tiny ? 1 : 3;
+    for (int rows : {small, large}) {
+        benchmark::RegisterBenchmark("PostInvoiceWithRules", PostInvoiceWithRules)->Arg(rows)->Iterations(posts)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("OpenGridFirstScreen", OpenGridFirstScreen)->Arg(rows)->Iterations(opens)->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark("ListInvoices", ListInvoices)->Arg(large)->Iterations(lists)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("RawSelectOfTheService", RawSelectOfTheService)->Arg(large)->Iterations(lists)->Unit(benchmark::kMillisecond);
+
+    Collector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    benchmark::Shutdown();
+
+    auto at = [](const char* b, int rows, int iterations) {
+        return std::string(b) + "/" + std::to_string(rows) + "/iterations:" + std::to_string(iterations);
+    };
+    const std::vector<Ratio> ratios = {
+        {"post an invoice with all its rules, 100k vs 100 in the service", at("PostInvoiceWithRules", large, posts),
+         at("PostInvoiceWithRules", small, posts), 1.5},
+        {"open the grid's service and read its first screen, 100k vs 100", at("OpenGridFirstScreen", large, opens),
+         at("OpenGridFirstScreen", small, opens), 2.0},
+        {"nota listar of 100k invoices vs a raw select of the same rows", at("ListInvoices", large, lists),
+         at("RawSelectOfTheService", large, lists), 3.0},
+    };
+    bool ok = true;
+    std::cout << "\nratio  bound  what\n";
+    for (const auto& r : ratios) {
+        auto m = collector.perIteration.find(r.measured), b = collector.perIteration.find(r.baseline);
+        if (m == collector.perIteration.end() || b == collector.perIteration.end()) {
+            std::cout << "  -     -     " << r.what << " (not run)\n";
+            continue;
+        }
+        const double ratio = m->second / b->second;
+        const bool within = ratio <= r.bound;
+        ok = ok && within;
+        std::printf("%5.2f  %4.1f   %s%s\n", ratio, r.bound, r.what, within ? "" : "  <-- out of bound");
+    }
+    return check && !ok ? 1 : 0;
+}
