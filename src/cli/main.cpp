@@ -10,6 +10,7 @@
 #include "app/startup.h"
 #include "cli/cli_prompter.h"
 #include "cli/declarant_commands.h"
+#include "cli/deduction_commands.h"
 #include "cli/options.h"
 #include "store/database.h"
 
@@ -19,6 +20,9 @@ using zim::FormaDoComando;
 
 // The answers a routine may ask for, accepted by every command that runs rules.
 const std::set<std::string> kRespostas = {"escolha", "pasta", "usuario", "senha"};
+
+// The options that name an invoice: declarant, month, declared service, type, series and number.
+const std::set<std::string> kNota = {"cnpj", "ccm", "mes", "servico", "tipo", "serie", "numero"};
 
 std::set<std::string> com(std::set<std::string> proprias) {
     proprias.insert(kRespostas.begin(), kRespostas.end());
@@ -36,6 +40,17 @@ const std::map<std::string, FormaDoComando>& comandos() {
           com({"cnpj", "ccm", "mes", "regime", "reducao"}), {}, false}},
         {"mes excluir",
          {"mes excluir --cnpj X [--ccm Y] --mes MM/aaaa --sim", com({"cnpj", "ccm", "mes"}), {"sim"}, false}},
+        {"deducao incluir",
+         {"deducao incluir --cnpj X [--ccm Y] --mes MM/aaaa --servico CODIGO --tipo T --serie S --numero N "
+          "[--silencioso] TP_DED=E|M CAMPO=valor ...",
+          com(kNota), {"silencioso"}, true}},
+        {"deducao listar",
+         {"deducao listar --cnpj X [--ccm Y] --mes MM/aaaa --servico CODIGO --tipo T --serie S --numero N",
+          com(kNota), {}, false}},
+        {"deducao excluir",
+         {"deducao excluir --cnpj X [--ccm Y] --mes MM/aaaa --servico CODIGO --tipo T --serie S --numero N "
+          "[--silencioso] TP_DED=E|M [CD_CNPJ_CPF_DED=emitente] NR_DOC_DED=número --sim",
+          com(kNota), {"sim", "silencioso"}, true}},
     };
     return c;
 }
@@ -82,8 +97,9 @@ int executa(const std::string& nome, const std::string& sub, const zim::Opcoes& 
         // The same start as the program's: data folder, modules and reference update.
         auto sistema = zim::IniciaSistema(prompter);
         if (!zim::AtualizaTabelasReferencia(*sistema->dtm, prompter)) return 1;
-        return nome.rfind("declarante", 0) == 0 ? zim::ComandoDeclarante(*sistema, prompter, sub, o)
-                                                : zim::ComandoMes(*sistema, prompter, sub, o);
+        if (nome.rfind("declarante", 0) == 0) return zim::ComandoDeclarante(*sistema, prompter, sub, o);
+        if (nome.rfind("deducao", 0) == 0) return zim::ComandoDeducao(*sistema, prompter, sub, o);
+        return zim::ComandoMes(*sistema, prompter, sub, o);
     } catch (const zim::UsoIncorreto& e) {
         return usoIncorreto(e.what(), comandos().at(nome).uso);
     } catch (...) {
@@ -103,7 +119,7 @@ int main(int argc, char** argv) {
     }
     std::string nome = args[0];
     size_t desde = 1;
-    if (nome == "declarante" || nome == "mes") {
+    if (nome == "declarante" || nome == "mes" || nome == "deducao") {
         if (args.size() < 2 || args[1] == "--help" || args[1] == "-h") {
             if (args.size() >= 2) {
                 for (const auto& [n, forma] : comandos())

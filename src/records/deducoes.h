@@ -51,6 +51,9 @@ bool ConfirmaDeducoes(Tdtm& dtm);
 // of the invoice propagates once the dialog's part is done.
 void EncerraDeducoes(Tdtm& dtm);
 
+// The question before a deduction row is deleted.
+inline constexpr const char* PerguntaExclusaoDeducao = "Confirma a exclusão da nota de dedução selecionada?";
+
 // --- the party search (TfrmRazaoDed) ---------------------------------------------------
 
 inline constexpr const char* SemDeducaoCadastrada = "Não há dedução cadastrada.";
