@@ -37,7 +37,7 @@ int largeRows() { return tiny ? 200 : 100000; }
 // One declarant, month 03/2006 and services 01011 (invoices) and 02011
 // (tickets), with `rows` invoices or tickets written by plain SQL.
 struct World {
-    zim::test::ZimWorld w;
+    zim::test::ZimWorld w{zim::test::ModuleRules::None};  // the data layer alone
     explicit World(int invoices, int tickets = 0) {
         w.addDeclarant(CNPJ, CCM);
         w.addMonth(CNPJ, CCM, "03/2006");

@@ -227,7 +227,11 @@ void RegrasNF_emitida::validate(Cursor& nf, const std::string& field) {
 
 void RegrasNF_emitida::change(Cursor& nf, const std::string& field) {
     Fala fala{dtm_.session};
-    if (field == "TP_NF") VerificaTipoNF(dtm_);
+    // A refused type is cleared by the check itself; the cleared type has
+    // nothing left to check.
+    if (field == "TP_NF") {
+        if (!nf.isNull("TP_NF")) VerificaTipoNF(dtm_);
+    }
     else if (field == "TP_SERIE_NF") serieMudou(dtm_, nf, fala);
     else if (field == "IN_SIT_NF") situacaoMudou(dtm_, nf, fala);
     else if (field == "DT_EMIS_NF") diaMudou(dtm_, nf, fala);

@@ -351,23 +351,19 @@ public:
         w.addDeclarant(CNPJ, CCM);
         w.addMonth(CNPJ, CCM, "03/2006");
         w.addDeclaredService(CNPJ, CCM, "03/2006", "N", "01011");
+        EXPECT_TRUE(w.updateReference());
         for (Cursor* c : {&d().tblDeclarante, &d().tblDeclaracao_Servico, &d().tblDado_Fiscal, &d().tblNF_emitida,
                           &d().tblIngressoChancelado, &d().tblIngressoConsumido, &d().tblDocumento_recebido})
             c->open();
     }
     Tdtm& d() { return *w.dtm; }
 
-    // Rows that post, and the same rows lacking a field the main module requires.
+    // Rows that post, and the same rows lacking a field the rules or the main module require.
     void invoice(bool valid) {
         Cursor& c = d().tblNF_emitida;
         c.insert();
-        c.set("TP_NF", "NFS");
-        c.set("TP_SERIE_NF", "A");
-        c.set("NR_NF", 1);
-        c.set("IN_SIT_NF", "N");
-        c.set("VL_NF", 100.0);
-        c.set("VL_ISS_TOM", 0.0);
-        if (valid) c.set("PC_ISS_NF", 5.0);
+        test::fillInvoice(c, 1, Date(2006, 3, 2));
+        if (!valid) c.set("DT_EMIS_NF", Value());
     }
     void ticket(Cursor& c, const char* tp, bool valid) {
         c.insert();
@@ -462,7 +458,7 @@ TEST_F(PendingEdits, StepsRunInOrderAndAStoredEditLetsTheGuardGoOn) {
 
     // Once the invoice can be stored it is, and the guard goes on to the documents.
     w.prompter.clear();
-    d().tblNF_emitida.set("PC_ISS_NF", 5.0);
+    d().tblNF_emitida.set("DT_EMIS_NF", Date(2006, 3, 2));
     EXPECT_TRUE(AlteracoesPendentes(d()));
     EXPECT_EQ(w.prompter.texts().back(), kDocumentos);
     EXPECT_EQ(w.count("nf_emitida"), 1);

@@ -53,7 +53,9 @@ TEST(CellEntry, NormalisationDependsOnTheViewAndField) {
 class TypedInvoiceCells : public DocumentRows {};
 
 TEST_F(TypedInvoiceCells, PickListCaptionsAndTypedTextReachTheRecordNormalised) {
-    Cursor& nota = newInvoice();
+    // A month before the state column, where a municipality the rules do not
+    // know is only a warning.
+    Cursor& nota = newInvoice("03/2006");
     struct Case {
         const char* field;
         const char* typed;

@@ -251,6 +251,7 @@ protected:
         n.set("TP_NF", Value("NFS"));
         n.set("TP_SERIE_NF", Value("A"));
         n.set("NR_NF", Value(7));
+        n.set("SG_ESTADO_NF", Value("ZR"));
         n.set("NM_MUNI_NF", Value("ÁGUA ROXA"));
         n.set("CD_CNPJ_CPF_TOM", Value(tomador));
         return n;
@@ -267,34 +268,35 @@ protected:
     }
 };
 
-TEST_F(CounterpartsOnViews, TakerEqualToTheDeclarantIsRefusedUnlessTheRegimeConsolidates) {
-    invoiceWithTaker(kDeclarantCnpj);
+// The taker's change rule refuses the typed value and keeps the one before.
+void expectTakerRefused(Cursor& nota, const std::string& tomador, const std::string& message) {
     try {
-        VerificaTomadorNF(dtm);
-        FAIL() << "taker equal to the declarant was accepted";
+        nota.set("CD_CNPJ_CPF_TOM", Value(tomador));
+        FAIL() << "taker " << tomador << " was accepted";
     } catch (const erro& e) {
-        EXPECT_EQ(e.what(), kTomadorIgualDeclarante);
+        EXPECT_EQ(e.what(), message);
     }
+    EXPECT_NE(nota.asString("CD_CNPJ_CPF_TOM"), tomador);
+}
+
+TEST_F(CounterpartsOnViews, TakerEqualToTheDeclarantIsRefusedUnlessTheRegimeConsolidates) {
+    Cursor& nota = invoiceWithTaker(kCpf);
+    expectTakerRefused(nota, kDeclarantCnpj, kTomadorIgualDeclarante);
     world.dtm->DBZIM.run(
         "INSERT INTO dado_fiscal_regime (CD_CNPJ_CPF_DEC, CD_CCM_DEC, DT_MES, TP_DF, NR_SERV, IN_REG_CONS_NF) "
         "VALUES (?, ?, '2006-04-01', 'N', '01011', 'S')",
         {kDeclarantCnpj, kDeclarantCcm});
     dtm.tblDado_Fiscal_Regime.close();
-    EXPECT_NO_THROW(VerificaTomadorNF(dtm));
+    world.prompter.clear();
+    EXPECT_NO_THROW(nota.set("CD_CNPJ_CPF_TOM", Value(kDeclarantCnpj)));
     EXPECT_TRUE(world.prompter.entries().empty());
 }
 
 TEST_F(CounterpartsOnViews, TakerEqualToAStoredDeductionIssuerIsRefused) {
     addDeduction(kOutroCnpj);
-    invoiceWithTaker(kCpf);
+    Cursor& nota = invoiceWithTaker(kCpf);
     EXPECT_NO_THROW(VerificaTomadorNF(dtm));
-    dtm.tblNF_emitida.set("CD_CNPJ_CPF_TOM", Value(kOutroCnpj));
-    try {
-        VerificaTomadorNF(dtm);
-        FAIL() << "taker equal to a deduction issuer was accepted";
-    } catch (const erro& e) {
-        EXPECT_EQ(e.what(), kTomadorIgualDeducao);
-    }
+    expectTakerRefused(nota, kOutroCnpj, kTomadorIgualDeducao);
 }
 
 TEST_F(CounterpartsOnViews, ProviderReadFromTheDocumentRow) {

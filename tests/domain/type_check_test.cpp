@@ -39,8 +39,10 @@ TEST(TypeCheck, InvoiceTypesTakeTheirDefaultSeriesAndSituationT) {
         Cursor& nota = newInvoice(world, "04/2006", c.tpDec);
         nota.set("IN_SIT_NF", Value("F"));
         if (std::string(c.serieAntes) != "(null)") nota.set("TP_SERIE_NF", Value(c.serieAntes));
-        nota.set("TP_NF", Value(c.tipo));
-        VerificaTipoNF(*world.dtm);
+        // What the type change says, without the row's earlier warnings.
+        world.prompter.clear();
+        world.session.takeReturnColumn("grdNF_emitida");
+        nota.set("TP_NF", Value(c.tipo));  // its change rule runs the check
         EXPECT_EQ(textOrNull(nota, "TP_NF"), c.tipoDepois);
         EXPECT_EQ(textOrNull(nota, "TP_SERIE_NF"), c.serieDepois);
         EXPECT_EQ(textOrNull(nota, "IN_SIT_NF"), c.situacao);

@@ -65,7 +65,7 @@ protected:
         addInvoice(w, CNPJ, month(2006, 3), "01011", 1);
         addInvoice(w, CNPJ, month(2006, 3), "01011", 2);
     }
-    ZimWorld w;
+    ZimWorld w{test::ModuleRules::None};
     Tdtm& d() { return *w.dtm; }
 };
 
@@ -251,7 +251,7 @@ TEST(CursorBuffer, TextIsCutToTheFieldWidthInCharactersWithoutTrailingBlanks) {
         {"tblNF_emitida", "NM_MUNI_NF", "     ", ""},
         {"tblDado_Fiscal_Regime", "DC_PROC_AUT", "12345678901234567890 e o resto", "12345678901234567890"},
     };
-    ZimWorld w;
+    ZimWorld w{test::ModuleRules::None};
     for (const auto& k : cases) {
         SCOPED_TRACE(std::string(k.view) + "." + k.field);
         Cursor& c = viewNamed(*w.dtm, k.view);
@@ -268,7 +268,7 @@ TEST(CursorBuffer, TextIsCutToTheFieldWidthInCharactersWithoutTrailingBlanks) {
 }
 
 TEST(CursorBuffer, CutValueIsWhatIsStored) {
-    ZimWorld w;
+    ZimWorld w{test::ModuleRules::None};
     w.addDeclarant(CNPJ, CCM);
     addInvoice(w, CNPJ, month(2006, 3), "01011", 1);
     Cursor& c = w.clone->tblNF_Complemento;
@@ -316,7 +316,7 @@ TEST(CursorBuffer, MaximumsAreRefusedWithRangeErrorAsTheValueIsSet) {
         {"tbldeducaosubempreitadas", "VL_DED", 9999999999.99, false},
         {"tbldeducaomateriais", "VL_DED", 1000000000.0, true},
     };
-    ZimWorld w;
+    ZimWorld w{test::ModuleRules::None};
     for (const auto& k : cases) {
         SCOPED_TRACE(std::string(k.view) + "." + k.field + " = " + k.value.asString());
         Cursor& c = viewNamed(*w.dtm, k.view);
@@ -350,7 +350,7 @@ TEST(CursorPost, RequirednessOfTheStoreAndOfTheMainModule) {
         {false, "NR_SERV", true},   {true, "PC_ISS_NF", true},   {false, "PC_ISS_NF", false},
         {true, "IN_SIT_NF", true},  {false, "IN_SIT_NF", true},  {true, "DT_EMIS_NF", false},
     };
-    ZimWorld w;
+    ZimWorld w{test::ModuleRules::None};
     w.addDeclarant(CNPJ, CCM);
     w.addMonth(CNPJ, CCM, "03/2006");  // the month every row below belongs to
     int n = 0;
@@ -392,7 +392,7 @@ TEST(CursorPost, RequirednessOfTheStoreAndOfTheMainModule) {
 }
 
 TEST(CursorPost, KeyViolationLeavesTheRowInEditWithTheUsersValues) {
-    ZimWorld w;
+    ZimWorld w{test::ModuleRules::None};
     w.addDeclarant(CNPJ, CCM);
     w.addMonth(CNPJ, CCM, "03/2006");
     w.addMonth(CNPJ, CCM, "04/2006");
@@ -454,7 +454,7 @@ public:
 };
 
 TEST(CursorPost, PostErrorEventReplacesTheStoresMessage) {
-    ZimWorld w;
+    ZimWorld w{test::ModuleRules::None};
     OwnKeyMessage rules;
     Cursor c(w.dtm->DBZIM, tableDef("servico"), "tblTeste");
     c.addRules(&rules);
@@ -477,7 +477,7 @@ TEST(CursorPost, PostErrorEventReplacesTheStoresMessage) {
 }
 
 TEST(CursorPost, RuleRefusalLeavesTheRowInEditAndWritesNothing) {
-    ZimWorld w;
+    ZimWorld w;  // the month's own rule refuses
     w.addDeclarant(CNPJ, CCM);
     Cursor& ds = w.dtm->tblDeclaracao_Servico;
     ds.open();
@@ -554,7 +554,7 @@ protected:
         c.set("TP_SERV", "M");
         c.set("NR_SERV_RECOL", "0");
     }
-    ZimWorld w;
+    ZimWorld w{test::ModuleRules::None};
     Recorder rec{w.dtm->DBZIM};
     Cursor c{w.dtm->DBZIM, tableDef("servico"), "tblTeste"};
 };
@@ -670,7 +670,7 @@ public:
 };
 
 TEST(CursorCalc, CalculatedFieldsFollowTheRowAndItsEditsAndAreNotStored) {
-    ZimWorld w;
+    ZimWorld w{test::ModuleRules::None};
     w.addDeclarant(CNPJ, CCM);
     addInvoice(w, CNPJ, month(2006, 3), "01011", 1);
     addInvoice(w, CNPJ, month(2006, 3), "01011", 2);
@@ -870,7 +870,7 @@ protected:
         d().tblDeclarante.open();
         ASSERT_TRUE(d().tblDeclarante.locate({"CD_CNPJ_CPF_DEC"}, {CNPJ}));
     }
-    ZimWorld w;
+    ZimWorld w{test::ModuleRules::None};
     Tdtm& d() { return *w.dtm; }
 };
 
@@ -958,7 +958,7 @@ TEST_F(OtherWriters, AfterARollbackTheViewShowsOnlyRowsThatExist) {
 }
 
 TEST(Subscriptions, EndWithTheirOwnerOrWithTheCursor) {
-    ZimWorld w;
+    ZimWorld w{test::ModuleRules::None};
     int heard = 0;
     {
         Subscription s = w.dtm->tblDeclarante.subscribe([&](Cursor&, const CursorNotice&) { ++heard; });

@@ -18,8 +18,10 @@ inline void require(bool found, const char* what) {
 
 // Declares the month with service 01011 (family "N") and the documents of
 // services taken ("D", "0"), and opens the chain down to the declared services.
+// The reference tables are in place, so the rules find the services.
 inline void declareMonth(ZimWorld& world, const std::string& month, const std::string& tpDec = "1") {
     Tdtm& dtm = *world.dtm;
+    require(world.updateReference(), "reference tables");
     world.addDeclarant(kDeclarantCnpj, kDeclarantCcm, tpDec);
     world.addMonth(kDeclarantCnpj, kDeclarantCcm, month);
     world.addDeclaredService(kDeclarantCnpj, kDeclarantCcm, month, "N", "01011");

@@ -22,11 +22,12 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
-ZimWorld::ZimWorld() {
+ZimWorld::ZimWorld(ModuleRules rules) {
     std::string folder = dir.str() + "/DB_ZIM/";
     databaseFile = folder + "zim.db";
     PreparaPastaDados(folder, databaseFile);
-    dtm = CriaTdtm(databaseFile, session);
+    dtm = rules == ModuleRules::Attached ? CriaTdtm(databaseFile, session)
+                                         : std::make_unique<Tdtm>(databaseFile, session);
     clone = std::make_unique<TdtmClone>(databaseFile);
 }
 
@@ -98,6 +99,22 @@ void ZimWorld::addDeclaredService(const std::string& cnpjCpf, const std::string&
 
 long long ZimWorld::count(const std::string& table) {
     return dtm->DBZIM.scalar("SELECT count(*) FROM " + table).asInt();
+}
+
+}  // namespace zim::test
+
+namespace zim::test {
+
+void fillInvoice(Cursor& nf, long long number, const Date& day, double value) {
+    nf.set("DT_EMIS_NF", day);
+    nf.set("TP_NF", "NFS");
+    nf.set("TP_SERIE_NF", "A");
+    nf.set("NR_NF", static_cast<std::int64_t>(number));
+    nf.set("IN_SIT_NF", "T");
+    nf.set("VL_NF", value);
+    nf.set("VL_ISS_TOM", 0.0);
+    nf.set("CD_CNPJ_CPF_TOM", "11444777000161");
+    nf.set("NM_MUNI_NF", "ÁGUA ROXA");
 }
 
 }  // namespace zim::test

@@ -26,9 +26,13 @@ private:
 // The data folder and modules of one test. The reference tables are the
 // shipped ones; `updateReference()` runs the start-up copy into servico and
 // servico_detalhe, as the first start of the program does.
+// Whether the main module carries its record rules, or is the bare data
+// layer (for tests of the cursor itself).
+enum class ModuleRules { Attached, None };
+
 class ZimWorld {
 public:
-    ZimWorld();
+    explicit ZimWorld(ModuleRules rules = ModuleRules::Attached);
     ~ZimWorld();
 
     TempDir dir;
@@ -57,5 +61,11 @@ public:
                        const std::string& serie, int nr, const std::string& month, const std::string& service);
     long long count(const std::string& table);
 };
+
+// Types into the current new invoice row (of a view following a declared
+// service available on `day`: call updateReference() first) the fields of a
+// taxed "NFS" of series "A" to a taker in the municipality, which every
+// invoice rule accepts without a word.
+void fillInvoice(Cursor& nf, long long number, const Date& day, double value = 100.0);
 
 }  // namespace zim::test

@@ -48,7 +48,7 @@ class CursorModelTest : public QObject {
 
 private slots:
     void followsEveryChangeOfTheViewUnderTheModelTester() {
-        zim::test::ZimWorld w;
+        zim::test::ZimWorld w{zim::test::ModuleRules::None};
         w.addDeclarant(CNPJ, CCM);
         w.addMonth(CNPJ, CCM, "03/2006");
         w.addDeclaredService(CNPJ, CCM, "03/2006", "N", "01011");
@@ -124,7 +124,7 @@ private slots:
     }
 
     void aLargeViewIsShownWithoutReadingEveryRow() {
-        zim::test::ZimWorld w;
+        zim::test::ZimWorld w{zim::test::ModuleRules::None};
         w.dtm->DBZIM.exec(
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
             "INSERT INTO servico (NR_SERV, DC_SERV, TP_SERV, NR_SERV_RECOL) "
