@@ -10,6 +10,7 @@
 #include "records/deducao_rules.h"
 #include "store/database.h"
 #include "store/dtm.h"
+#include "store/query.h"
 
 namespace zim {
 
@@ -104,14 +105,53 @@ std::string TextoTotalDeducoes(std::int64_t dezMilesimos) { return formatMoney(d
 
 bool ConfirmaDeducoes(Tdtm& dtm) { return passosDoOk(dtm); }
 
-void EncerraDeducoes(Tdtm& dtm) {
+void FechaDeducoes(Tdtm& dtm) {
     bool abertas = false;
     for (TipoDeducao tipo : kTipos) abertas = abertas || VisaoDeducao(dtm, tipo).active();
     if (abertas && !passosDoOk(dtm))
         for (TipoDeducao tipo : kTipos) VisaoDeducao(dtm, tipo).close();
+}
+
+void EncerraDeducoes(Tdtm& dtm) {
+    struct Desliga {
+        AppSession& s;
+        ~Desliga() { s.ModoSilencioso = false; }
+    } desliga{dtm.session};
+    FechaDeducoes(dtm);
     dtm.session.ModoSilencioso = false;
     Cursor& nf = dtm.tblNF_emitida;
     if (nf.inEdit()) nf.post();
+}
+
+bool DeducoesComEstado(Tdtm& dtm) {
+    auto mes = mesDaNota(dtm);
+    return mes && LocalComEstado(*mes);
+}
+
+std::vector<std::string> EstadosDeducao(Tdtm& dtm) {
+    std::vector<std::string> estados;
+    Query& q = dtm.qryEstado;
+    q.close();
+    q.open();
+    for (q.first(); !q.eof(); q.next()) estados.push_back(q.field("sg_estado").asString());
+    q.close();
+    return estados;
+}
+
+std::vector<std::string> MunicipiosDeducao(Tdtm& dtm, const std::string& estado) {
+    std::vector<std::string> municipios = {MunicipioAguaRoxa};
+    if (!DeducoesComEstado(dtm)) {
+        municipios.insert(municipios.end(), {OutrosMunicipios, Exterior});
+        return municipios;
+    }
+    Query& q = dtm.qryMunicipio;
+    q.close();
+    q.setParam("sg_estado", estado);
+    q.open();
+    for (q.first(); !q.eof(); q.next())
+        if (q.field("nm_municipio").asString() != MunicipioAguaRoxa) municipios.push_back(q.field("nm_municipio").asString());
+    q.close();
+    return municipios;
 }
 
 // --- the party search ---------------------------------------------------------------------
@@ -164,8 +204,7 @@ bool CopiaParteDeducao(Tdtm& dtm, TipoDeducao alvo, const ParteDeducao& parte) {
     if (!v.inEdit()) v.edit();
     v.set("NM_RZSOC_DED", parte.nome);
     v.set("CD_CNPJ_CPF_DED", parte.cnpjCpf);
-    auto mes = mesDaNota(dtm);
-    if (mes && LocalComEstado(*mes)) v.set("SG_ESTADO_DED", parte.estado);
+    if (DeducoesComEstado(dtm)) v.set("SG_ESTADO_DED", parte.estado);
     v.set("NM_MUNI_DED", parte.municipio);
     return true;
 }

@@ -44,12 +44,23 @@ bool ConfirmaDeducoes(Tdtm& dtm);
 
 // Closing the dialog by any means: OK's steps again while the views are open
 // (an excess shows the error box, the invoice is then left alone, and the
-// dialog closes all the same); then quiet mode off and the invoice, when OK
-// put it into edit, stored in normal mode, so its after-store effects run
-// and VL_DED_NF takes the new total. A pending deduction row that its rules
-// refuse propagates with the views still open (the dialog stays); a refusal
-// of the invoice propagates once the dialog's part is done.
+// views close all the same). A pending deduction row that its rules refuse
+// propagates with the views still open: the dialog stays.
+void FechaDeducoes(Tdtm& dtm);
+
+// After the dialog: FechaDeducoes when it has not run, then quiet mode off
+// (whatever happens) and the invoice, when OK put it into edit, stored in
+// normal mode, so its after-store effects run and VL_DED_NF takes the new
+// total; a refusal of the invoice propagates.
 void EncerraDeducoes(Tdtm& dtm);
+
+// The pick lists of the grids' "Estado" and "Município" columns for the
+// current invoice's month: every state; before the cut-over the three place
+// categories, from it on "ÁGUA ROXA" and then the municipalities of `estado`.
+std::vector<std::string> EstadosDeducao(Tdtm& dtm);
+std::vector<std::string> MunicipiosDeducao(Tdtm& dtm, const std::string& estado);
+// Whether the current invoice's month carries states (the "Estado" column shows).
+bool DeducoesComEstado(Tdtm& dtm);
 
 // The question before a deduction row is deleted.
 inline constexpr const char* PerguntaExclusaoDeducao = "Confirma a exclusão da nota de dedução selecionada?";

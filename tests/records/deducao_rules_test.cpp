@@ -3,6 +3,7 @@
 // materials note, the total, and the dialog's opening, OK and closing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -257,6 +258,22 @@ TEST(Deducoes, TypingNormalisesAndWarnsWithoutRefusing) {
               (std::vector<std::string>{"Estado inválido!", "Estado inválido!", "Município inválido!"}));
     EXPECT_EQ(n.w.session.pendingReturnColumn(grade::Deducoes_Materiais), "NM_MUNI_DED");
     EXPECT_EQ(v.asString("NM_MUNI_DED"), "CAMPINAS");
+}
+
+TEST(Deducoes, PlaceListsFollowTheInvoicesMonth) {
+    NotaEmitida marco("03/2006"), abril("04/2006");
+    using V = std::vector<std::string>;
+    EXPECT_FALSE(DeducoesComEstado(marco.dtm));
+    EXPECT_EQ(MunicipiosDeducao(marco.dtm, "SP"), (V{"ÁGUA ROXA", "OUTROS MUNICÍPIOS", "EXTERIOR"}));
+    EXPECT_TRUE(DeducoesComEstado(abril.dtm));
+    EXPECT_EQ(MunicipiosDeducao(abril.dtm, "ZR"), V{"ÁGUA ROXA"}) << "named once, first";
+    const V sp = MunicipiosDeducao(abril.dtm, "SP");
+    EXPECT_EQ(sp.front(), "ÁGUA ROXA");
+    EXPECT_NE(std::find(sp.begin(), sp.end(), "CAMPINAS"), sp.end());
+    EXPECT_TRUE(std::is_sorted(sp.begin() + 1, sp.end()));
+    const V estados = EstadosDeducao(abril.dtm);
+    EXPECT_TRUE(std::is_sorted(estados.begin(), estados.end()));
+    EXPECT_NE(std::find(estados.begin(), estados.end(), "ZR"), estados.end());
 }
 
 // --- the total and the dialog -----------------------------------------------------------------
