@@ -167,7 +167,7 @@ Cursor& VisaoDeducao(Tdtm& dtm, TipoDeducao tipo) {
     return tipo == TipoDeducao::Subempreitada ? dtm.tbldeducaosubempreitadas : dtm.tbldeducaomateriais;
 }
 
-const char* GradeDeducao(TipoDeducao tipo) {
+const char* NomeDaGradeDeducao(TipoDeducao tipo) {
     return tipo == TipoDeducao::Subempreitada ? grade::Deducoes_Subempreitadas : grade::Deducoes_Materiais;
 }
 
@@ -195,7 +195,7 @@ bool RegrasDeducao::setText(Cursor& ded, const std::string& field, const std::st
 }
 
 void RegrasDeducao::change(Cursor& ded, const std::string& field) {
-    Fala fala{dtm_.session, GradeDeducao(tipo_)};
+    Fala fala{dtm_.session, NomeDaGradeDeducao(tipo_)};
     if (field == "VL_DOC_DED") {
         if (ded.asDouble("VL_DED") == 0) ded.set("VL_DED", ded.field("VL_DOC_DED"));
     } else if (field == "DT_EMIS_DED") {
@@ -211,7 +211,7 @@ void RegrasDeducao::change(Cursor& ded, const std::string& field) {
 }
 
 void RegrasDeducao::beforePost(Cursor& ded) {
-    Fala fala{dtm_.session, GradeDeducao(tipo_)};
+    Fala fala{dtm_.session, NomeDaGradeDeducao(tipo_)};
     ded.set("TP_DED", CodigoDeducao(tipo_));
     verificaPreenchimento(dtm_, ded, fala);
     verificaLocal(dtm_, ded, fala);

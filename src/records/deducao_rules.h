@@ -43,7 +43,7 @@ void AnexaRegrasDeducao(Tdtm& dtm);
 const char* CodigoDeducao(TipoDeducao tipo);
 // The view of a kind in the main module, and the grid that shows it.
 Cursor& VisaoDeducao(Tdtm& dtm, TipoDeducao tipo);
-const char* GradeDeducao(TipoDeducao tipo);
+const char* NomeDaGradeDeducao(TipoDeducao tipo);
 
 // The total of the current invoice's deductions as a whole count of
 // ten-thousandths of a real: every VL_DED of the subcontracted view, then of

@@ -143,11 +143,11 @@ TEST(Deducoes, EachCheckBeforeStoringRefusesWithItsMessageAndSendsTheGridOfItsKi
         v.append();
         ASSERT_NO_THROW(digita(v, com(deducao(c.mes), c.trocas)));
         EXPECT_EQ(recusa([&] { v.post(); }), c.mensagem);
-        EXPECT_EQ(n.w.session.pendingReturnColumn(GradeDeducao(c.tipo)), std::optional<std::string>(c.coluna));
+        EXPECT_EQ(n.w.session.pendingReturnColumn(NomeDaGradeDeducao(c.tipo)), std::optional<std::string>(c.coluna));
         EXPECT_TRUE(v.inEdit()) << "the row keeps what was typed";
         EXPECT_EQ(n.w.count("deducao"), 0);
         v.cancel();
-        n.w.session.takeReturnColumn(GradeDeducao(c.tipo));
+        n.w.session.takeReturnColumn(NomeDaGradeDeducao(c.tipo));
     }
 }
 
@@ -202,7 +202,7 @@ TEST(Deducoes, PairedNotesMustHaveOneValueAndDeductNoMoreThanIt) {
         EXPECT_EQ(recusa([&] { n.inclui(segundo, nota); }), c.mensagem ? c.mensagem : "");
         EXPECT_EQ(n.w.count("deducao"), c.mensagem ? 1 : 2);
         if (c.mensagem) {
-            EXPECT_EQ(n.w.session.pendingReturnColumn(GradeDeducao(segundo)), "NM_RZSOC_DED");
+            EXPECT_EQ(n.w.session.pendingReturnColumn(NomeDaGradeDeducao(segundo)), "NM_RZSOC_DED");
         }
     }
 }
