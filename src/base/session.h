@@ -3,6 +3,7 @@
 // process-wide modes, the caller of a shared dialog, return-column requests,
 // the main window's working selection and the declarant entries that the
 // declarant view's events fill. Rules change it; windows observe it.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -81,6 +82,11 @@ public:
     std::function<void(bool)> onInvoiceComplementApplies;
     // The invoice view closed: the main window shows its invoice totals as "0,00".
     std::function<void()> onInvoiceViewClosed;
+    // The total of the current invoice's deductions was computed again (a
+    // deduction view opened, stored or deleted a row), in ten-thousandths of
+    // a real; the deductions dialog shows it. Unset, nobody looks and the
+    // views are not walked.
+    std::function<void(std::int64_t)> onDeductionTotal;
 
 private:
     Prompter* prompter_;

@@ -20,10 +20,17 @@ public:
     // (its text as listed, or its number from 1), the folder, the user name
     // and the password.
     std::optional<std::string> choice, folder, user, password;
+    // "--silencioso" given: warnings and information are not printed;
+    // errors and refusals still are.
+    bool semAvisos = false;
 
-    void warning(const std::string& text, const std::string& = {}) override { print("Aviso", text); }
+    void warning(const std::string& text, const std::string& = {}) override {
+        if (!semAvisos) print("Aviso", text);
+    }
     void error(const std::string& text, const std::string& = {}) override { print("Erro", text); }
-    void information(const std::string& text, const std::string& = {}) override { print("Informação", text); }
+    void information(const std::string& text, const std::string& = {}) override {
+        if (!semAvisos) print("Informação", text);
+    }
     void message(const std::string& text) override { print("Mensagem", text); }
     bool question(const std::string& text, const std::string& = {}) override {
         if (answerYes) return true;

@@ -11,6 +11,7 @@
 #include "cli/cli_prompter.h"
 #include "cli/declarant_commands.h"
 #include "cli/invoice_commands.h"
+#include "cli/deduction_commands.h"
 #include "cli/options.h"
 #include "store/database.h"
 
@@ -20,6 +21,9 @@ using zim::FormaDoComando;
 
 // The answers a routine may ask for, accepted by every command that runs rules.
 const std::set<std::string> kRespostas = {"escolha", "pasta", "usuario", "senha"};
+
+// The options that name an invoice: declarant, month, declared service, type, series and number.
+const std::set<std::string> kNota = {"cnpj", "ccm", "mes", "servico", "tipo", "serie", "numero"};
 
 std::set<std::string> com(std::set<std::string> proprias) {
     proprias.insert(kRespostas.begin(), kRespostas.end());
@@ -43,20 +47,31 @@ const std::map<std::string, FormaDoComando>& comandos() {
         {"nota alterar",
          {"nota alterar --cnpj X [--ccm Y] --mes MM/aaaa --servico CODIGO --tipo T --serie S --numero N "
           "[--silencioso] CAMPO=valor ...",
-          com({"cnpj", "ccm", "mes", "servico", "tipo", "serie", "numero"}), {"silencioso"}, true}},
+          com(kNota), {"silencioso"}, true}},
         {"nota excluir",
          {"nota excluir --cnpj X [--ccm Y] --mes MM/aaaa --servico CODIGO --tipo T --serie S --numero N --sim",
-          com({"cnpj", "ccm", "mes", "servico", "tipo", "serie", "numero"}), {"sim"}, false}},
+          com(kNota), {"sim"}, false}},
         {"nota listar",
          {"nota listar --cnpj X [--ccm Y] --mes MM/aaaa --servico CODIGO", {"cnpj", "ccm", "mes", "servico"}, {},
           false}},
+        {"deducao incluir",
+         {"deducao incluir --cnpj X [--ccm Y] --mes MM/aaaa --servico CODIGO --tipo T --serie S --numero N "
+          "[--silencioso] TP_DED=E|M CAMPO=valor ...",
+          com(kNota), {"silencioso"}, true}},
+        {"deducao listar",
+         {"deducao listar --cnpj X [--ccm Y] --mes MM/aaaa --servico CODIGO --tipo T --serie S --numero N",
+          com(kNota), {}, false}},
+        {"deducao excluir",
+         {"deducao excluir --cnpj X [--ccm Y] --mes MM/aaaa --servico CODIGO --tipo T --serie S --numero N "
+          "[--silencioso] TP_DED=E|M [CD_CNPJ_CPF_DED=emitente] NR_DOC_DED=número --sim",
+          com(kNota), {"sim", "silencioso"}, true}},
     };
     return c;
 }
 
 // Commands named by two words: a group and what to do with it.
 const std::set<std::string>& gruposDeComandos() {
-    static const std::set<std::string> g = {"declarante", "mes", "nota"};
+    static const std::set<std::string> g = {"declarante", "mes", "nota", "deducao"};
     return g;
 }
 
@@ -105,6 +120,7 @@ int executa(const std::string& nome, const std::string& sub, const zim::Opcoes& 
         const std::string grupo = nome.substr(0, nome.find(' '));
         if (grupo == "declarante") return zim::ComandoDeclarante(*sistema, prompter, sub, o);
         if (grupo == "mes") return zim::ComandoMes(*sistema, prompter, sub, o);
+        if (grupo == "deducao") return zim::ComandoDeducao(*sistema, prompter, sub, o);
         return zim::ComandoNota(*sistema, prompter, sub, o);
     } catch (const zim::UsoIncorreto& e) {
         return usoIncorreto(e.what(), comandos().at(nome).uso);

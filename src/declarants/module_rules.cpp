@@ -4,6 +4,7 @@
 #include "base/session.h"
 #include "domain/input_check.h"
 #include "domain/services.h"
+#include "records/deducao_rules.h"
 #include "records/nf_emitida_calc.h"
 #include "records/nf_emitida_rules.h"
 #include "store/dtm.h"
@@ -69,6 +70,7 @@ void AnexaRegrasDoModulo(Tdtm& dtm) {
     dtm.qryDado_Fiscal.onCalcFields = [&dtm](Query& q) { qryDado_FiscalCalcFields(dtm, q); };
     AnexaCalculoNF_emitida(dtm);
     AnexaRegrasNF_emitida(dtm);
+    AnexaRegrasDeducao(dtm);
 }
 
 std::unique_ptr<Tdtm> CriaTdtm(const std::string& databasePath, AppSession& session) {

@@ -57,6 +57,15 @@ const std::map<CampoDaVisao, CampoDia>& camposDia() {
     return tabela;
 }
 
+// The full-date fields, with the grid that shows them.
+const std::map<CampoDaVisao, const char*>& camposData() {
+    static const std::map<CampoDaVisao, const char*> tabela = {
+        {{"tbldeducaosubempreitadas", "DT_EMIS_DED"}, grade::Deducoes_Subempreitadas},
+        {{"tbldeducaomateriais", "DT_EMIS_DED"}, grade::Deducoes_Materiais},
+    };
+    return tabela;
+}
+
 bool blankOrControl(char c) {
     auto u = static_cast<unsigned char>(c);
     return u <= 0x20 || u == 0x7F;
@@ -119,6 +128,23 @@ bool EntraDia(Cursor& visao, const std::string& campo, const std::string& texto,
         visao.set(campo, Value(*data));
     else
         avisaDiaInvalido(it->second, campo, session);
+    return true;
+}
+
+bool EntraData(Cursor& visao, const std::string& campo, const std::string& texto, AppSession& session) {
+    auto it = camposData().find({visao.name(), campo});
+    if (it == camposData().end()) return false;
+    // The mask's empty text is its separators and blanks.
+    if (texto.find_first_of("0123456789") == std::string::npos) {
+        visao.set(campo, Value());
+        return true;
+    }
+    if (auto data = Date::fromDisplay(AparaTexto(texto))) {
+        visao.set(campo, Value(*data));
+    } else {
+        session.requestReturnColumn(it->second, campo);
+        session.prompter().warning("Dia inválido!");
+    }
     return true;
 }
 

@@ -46,4 +46,11 @@ std::optional<Date> DiaDoMes(const std::string& dia, const std::string& mesIncid
 bool EntraDia(Cursor& visao, const std::string& campo, const std::string& texto, const std::string& mesIncidencia,
               AppSession& session);
 
+// Full date entry of DT_EMIS_DED (both deduction views), typed as
+// dd/mm/yyyy through the mask "99/99/9999": a text with no digit clears the
+// date; a text that is no date shows the warning "Dia inválido!", asks the
+// view's grid to return to the date column and keeps the previous date.
+// Returns true when the field is a full-date field of one of these views.
+bool EntraData(Cursor& visao, const std::string& campo, const std::string& texto, AppSession& session);
+
 }  // namespace zim

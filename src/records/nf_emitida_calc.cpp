@@ -70,9 +70,11 @@ EntradasServicoNF LeEntradasServicoNF(Tdtm& dtm) {
 
 NF_emitidaCalc::NF_emitidaCalc(Tdtm& dtm) : dtm_(dtm), entradas_([&dtm] { return LeEntradasServicoNF(dtm); }) {}
 
+// Summed as whole ten-thousandths, as the deductions dialog totals them: a
+// plain sum of doubles makes 0.10 + 0.20 + 0.30 exceed an invoice of 0.60.
 double NF_emitidaCalc::totalDeducoes(Cursor& nf) {
     auto st = dtm_.DBZIM.prepared(
-        "SELECT SUM(VL_DED) FROM deducao WHERE CD_CNPJ_CPF_DEC = ? AND CD_CCM_DEC = ? AND TP_NF = ? "
+        "SELECT SUM(ROUND(VL_DED * 10000)) / 10000.0 FROM deducao WHERE CD_CNPJ_CPF_DEC = ? AND CD_CCM_DEC = ? AND TP_NF = ? "
         "AND TP_SERIE_NF = ? AND NR_NF = ?");
     int i = 1;
     for (const char* f : {"CD_CNPJ_CPF_DEC", "CD_CCM_DEC", "TP_NF", "TP_SERIE_NF", "NR_NF"}) st->bind(i++, nf.field(f));

@@ -19,7 +19,8 @@ std::unordered_map<std::string, double> totaisDeducoes(Tdtm& dtm) {
     std::unordered_map<std::string, double> totais;
     Cursor& df = dtm.tblDado_Fiscal;
     auto st = dtm.DBZIM.prepared(
-        "SELECT TP_NF, TP_SERIE_NF, NR_NF, SUM(VL_DED) FROM deducao WHERE CD_CNPJ_CPF_DEC = ? AND CD_CCM_DEC = ? "
+        "SELECT TP_NF, TP_SERIE_NF, NR_NF, SUM(ROUND(VL_DED * 10000)) / 10000.0 FROM deducao "
+        "WHERE CD_CNPJ_CPF_DEC = ? AND CD_CCM_DEC = ? "
         "GROUP BY TP_NF, TP_SERIE_NF, NR_NF");
     st->bind(1, df.field("CD_CNPJ_CPF_DEC"));
     st->bind(2, df.field("CD_CCM_DEC"));

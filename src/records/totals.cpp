@@ -7,7 +7,9 @@
 
 namespace zim {
 
-std::int64_t DezMilesimos(double valor) { return std::llround(valor * 10000); }
+// Halves go to the even ten-thousandth (the rounding of the floating-point
+// environment, which the program never changes).
+std::int64_t DezMilesimos(double valor) { return std::llrint(valor * 10000); }
 
 void TotaisDocumentos::soma(const BaseEIssNF& documento) {
     base10k += DezMilesimos(documento.base);

@@ -29,8 +29,8 @@ struct ColumnSpec {
     // Items offered for the cell, computed when the editor opens.
     std::function<QStringList()> pickList{};
     bool ellipsis = false;  // the cell has a "..." button
-    bool dayOnly = false;   // a date shown and typed as its day of the month
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    bool dayOnly = false;  // a date shown and typed as its day of the month
 };
 
 class CursorTableModel : public QAbstractTableModel {
