@@ -11,6 +11,7 @@
 #include "cli/cli_prompter.h"
 #include "cli/declarant_commands.h"
 #include "cli/options.h"
+#include "cli/regime_commands.h"
 #include "store/database.h"
 
 namespace {
@@ -36,6 +37,15 @@ const std::map<std::string, FormaDoComando>& comandos() {
           com({"cnpj", "ccm", "mes", "regime", "reducao"}), {}, false}},
         {"mes excluir",
          {"mes excluir --cnpj X [--ccm Y] --mes MM/aaaa --sim", com({"cnpj", "ccm", "mes"}), {"sim"}, false}},
+        {"regime definir",
+         {"regime definir --cnpj X [--ccm Y] --mes MM/aaaa --servico CÓDIGO [IN_REG_CONS_NF=S|N] "
+          "[DC_PROC_CONS_NF=...] [IN_REG_ECF=S|N] [DC_PROC_ECF=...] [IN_REG_CCM_CENTRA=S|N] [DC_PROC_CCM_CENTRA=...] "
+          "[CD_CCM_CENTRA=...] [IN_REG_AUT=S|N] [DC_PROC_AUT=...] [PC_ISEN_ISS=0 a 100]",
+          com({"cnpj", "ccm", "mes", "servico"}), {}, true}},
+        {"nota complemento",
+         {"nota complemento --cnpj X [--ccm Y] --mes MM/aaaa --servico CÓDIGO --tipo T --serie S --numero N "
+          "[NR_NF_FINAL=...] [DC_COMPL_NF=...] [TP_ISEN_NF=HIS|OUTRO]",
+          com({"cnpj", "ccm", "mes", "servico", "tipo", "serie", "numero"}), {}, true}},
     };
     return c;
 }
@@ -82,6 +92,8 @@ int executa(const std::string& nome, const std::string& sub, const zim::Opcoes& 
         // The same start as the program's: data folder, modules and reference update.
         auto sistema = zim::IniciaSistema(prompter);
         if (!zim::AtualizaTabelasReferencia(*sistema->dtm, prompter)) return 1;
+        if (nome == "regime definir") return zim::ComandoRegime(*sistema, prompter, o);
+        if (nome == "nota complemento") return zim::ComandoComplementoNota(*sistema, prompter, o);
         return nome.rfind("declarante", 0) == 0 ? zim::ComandoDeclarante(*sistema, prompter, sub, o)
                                                 : zim::ComandoMes(*sistema, prompter, sub, o);
     } catch (const zim::UsoIncorreto& e) {
@@ -103,7 +115,7 @@ int main(int argc, char** argv) {
     }
     std::string nome = args[0];
     size_t desde = 1;
-    if (nome == "declarante" || nome == "mes") {
+    if (nome == "declarante" || nome == "mes" || nome == "regime" || nome == "nota") {
         if (args.size() < 2 || args[1] == "--help" || args[1] == "-h") {
             if (args.size() >= 2) {
                 for (const auto& [n, forma] : comandos())
