@@ -34,7 +34,7 @@ DesfechoDialogo okDeFaixa(Tdtm& dtm, Prompter& prompter, const std::string& nrNf
     EscreveCaixa(c, "NR_NF_FINAL", final);
     if (final && *final < c.asInt("NR_NF")) {
         prompter.warning("Número Final deve ser maior que o Número Inicial.");
-        return DesfechoDialogo::fica(caixa::NrNfFinal);
+        return DesfechoDialogo::fica(CaixaNrNfFinal);
     }
     gravaSeEditando(c);
     return {};
@@ -75,15 +75,15 @@ DesfechoDialogo OkNFExtraviada(Tdtm& dtm, Prompter& prompter, const std::string&
     EscreveCaixa(c, "DC_COMPL_NF", TextoDoCampo(c, "DC_COMPL_NF", upperLatin(livro)));
     if (!final) {
         prompter.warning(std::string("Campo ") + RotuloNumeroFinal + " deve ser preenchido.");
-        return DesfechoDialogo::fica(caixa::NrNfFinal);
+        return DesfechoDialogo::fica(CaixaNrNfFinal);
     }
     if (*final < c.asInt("NR_NF")) {
         prompter.warning("Número Final menor que o Número Inicial.");
-        return DesfechoDialogo::fica(caixa::NrNfFinal);
+        return DesfechoDialogo::fica(CaixaNrNfFinal);
     }
     if (CaixaVazia(livro)) {
         prompter.warning(std::string("Campo ") + RotuloLivro57 + " deve ser preenchido");
-        return DesfechoDialogo::fica(caixa::LivroNFExtraviada);
+        return DesfechoDialogo::fica(CaixaLivroNFExtraviada);
     }
     if (c.inEdit()) {
         c.post();
@@ -122,11 +122,11 @@ DesfechoDialogo OkAlvara(Tdtm& dtm, Prompter& prompter, const std::string& objet
     const std::string o = c.asString("TP_ISEN_NF"), numero = c.asString("DC_COMPL_NF");
     if (o == "HIS" && numero.empty()) {
         prompter.warning("Número do Alvará deve ser preenchido");
-        return DesfechoDialogo::fica(caixa::NumeroAlvara);
+        return DesfechoDialogo::fica(CaixaNumeroAlvara);
     }
     if (o == "HIS" && utf8Length(numero) <= 10) {
         prompter.warning("Número do Alvará incompleto");
-        return DesfechoDialogo::fica(caixa::NumeroAlvara);
+        return DesfechoDialogo::fica(CaixaNumeroAlvara);
     }
     if (o.empty()) {
         // No object, no exemption: the invoice must take another situation.
@@ -139,7 +139,7 @@ DesfechoDialogo OkAlvara(Tdtm& dtm, Prompter& prompter, const std::string& objet
     }
     if (!objetoValido(o)) {
         prompter.warning(kObjetoInvalido);
-        return DesfechoDialogo::fica(caixa::ObjetoIsencao);
+        return DesfechoDialogo::fica(CaixaObjetoIsencao);
     }
     gravaSeEditando(c);
     c.close();

@@ -39,12 +39,10 @@ struct DesfechoDialogo {
 };
 
 // Control names of the boxes the complement dialogs put the focus in.
-namespace caixa {
-inline constexpr const char* NrNfFinal = "edtNR_NF_FINAL";
-inline constexpr const char* LivroNFExtraviada = "edtDC_COMPL_NF";
-inline constexpr const char* ObjetoIsencao = "dbcTP_ISEN_NF";
-inline constexpr const char* NumeroAlvara = "mskDC_COMPL_NF";
-}  // namespace caixa
+inline constexpr const char* CaixaNrNfFinal = "edtNR_NF_FINAL";
+inline constexpr const char* CaixaLivroNFExtraviada = "edtDC_COMPL_NF";
+inline constexpr const char* CaixaObjetoIsencao = "dbcTP_ISEN_NF";
+inline constexpr const char* CaixaNumeroAlvara = "mskDC_COMPL_NF";
 
 // The exemption objects as the list offers them; the first word is stored.
 inline constexpr const char* ObjetoHIS = "HIS         -  Habitação de Interesse Social";

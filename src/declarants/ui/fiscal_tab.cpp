@@ -29,6 +29,8 @@
 #include "declarants/ui/deletion_progress.h"
 #include "declarants/ui/month_dialogs.h"
 #include "domain/vocabularies.h"
+#include "records/complements.h"
+#include "records/ui/regime_dialog.h"
 #include "ui/notice_windows.h"
 #include "ui/ui_helpers.h"
 #include "ui/windows.h"
@@ -437,14 +439,22 @@ void DadosFiscais::ligaEventos() {
     ligaComandosPorVir();
 }
 
-// The tax computation, the analysis and the record dialogs come in later
-// versions; until then their buttons say so and change nothing. The
+// The tax computation, the analysis and the ticket exemption dialog come in
+// later versions; until then their buttons say so and change nothing. The
 // exemption check of "Isenções" needs none of them, so it applies already.
 void DadosFiscais::ligaComandosPorVir() {
     auto proximaVersao = [this] { s_.session.prompter().information(DisponivelEmProximaVersao); };
-    for (QPushButton* b : {btnAnaliseMesIncidencia, nf.btnCalcular, ing.btnCalcular, doc.btnCalcular,
-                           nf.btnRegimeEspecial, nf.btnComplemento})
+    for (QPushButton* b : {btnAnaliseMesIncidencia, nf.btnCalcular, ing.btnCalcular, doc.btnCalcular})
         connectGuarded(b, &QPushButton::clicked, this, proximaVersao);
+    // "Regime Especial e Isenções": a confirmed regime changes the rates, so
+    // the active sub-tab's service is chosen again.
+    connectGuarded(nf.btnRegimeEspecial, &QPushButton::clicked, this, [this] {
+        Cursor& df = s_.dtm->tblDado_Fiscal;
+        if (!df.active() || df.isEmpty()) return;
+        if (j_.frmRegime->mostra(PreparaRegime(*s_.dtm))) refazServicoAtivo();
+    });
+    connectGuarded(nf.btnComplemento, &QPushButton::clicked, this,
+                   [this] { ComplementoDaNota(*s_.dtm, s_.session.prompter()); });
     connectGuarded(ing.btnRegimeEspecial, &QPushButton::clicked, this, [this, proximaVersao] {
         Cursor& df = s_.dtm->tblDado_Fiscal;
         if (!df.active() || df.isEmpty()) return;
