@@ -38,6 +38,24 @@ QString foco() { return QApplication::focusWidget() ? QApplication::focusWidget(
 
 std::string texto(test::ZimWorld& w, const std::string& sql) { return w.dtm->DBZIM.scalar(sql).asString(); }
 
+// A stored invoice of the month's service 01011 with a complement of `tipo`,
+// current in the main module's views as the invoice rules leave it.
+void notaComComplemento(test::ZimWorld& w, const char* tpNf, const char* serie, int numero, const char* situacao,
+                        const char* tipo) {
+    QVERIFY(w.updateReference());
+    test::declareMonth(w, "04/2006");
+    w.ensureInvoice(test::kDeclarantCnpj, test::kDeclarantCcm, tpNf, serie, numero, "04/2006", "01011");
+    w.dtm->DBZIM.run("UPDATE nf_emitida SET IN_SIT_NF = ?, DT_EMIS_NF = '2006-04-10'", {situacao});
+    w.dtm->DBZIM.run("INSERT INTO nf_complemento (CD_CNPJ_CPF_DEC, CD_CCM_DEC, TP_NF, TP_SERIE_NF, NR_NF, "
+                     "IN_COMPL_NF) SELECT CD_CNPJ_CPF_DEC, CD_CCM_DEC, TP_NF, TP_SERIE_NF, NR_NF, ? FROM nf_emitida",
+                     {tipo});
+    QVERIFY(w.dtm->tblDado_Fiscal.locate({"TP_DF"}, {"N"}));
+    w.dtm->tblNF_emitida.open();
+    w.dtm->tblNF_Complemento.open();
+    installGuardSession(&w.session);
+    w.prompter.clear();
+}
+
 }  // namespace
 
 class ComplementDialogsTest : public QObject {
@@ -122,18 +140,7 @@ private slots:
 
     void exemptInvoiceDialogChecksTheObjectAndLicence() {
         test::ZimWorld w;
-        QVERIFY(w.updateReference());
-        test::declareMonth(w, "04/2006");
-        w.ensureInvoice(test::kDeclarantCnpj, test::kDeclarantCcm, "NFFS", "-", 7, "04/2006", "01011");
-        w.dtm->DBZIM.run("UPDATE nf_emitida SET IN_SIT_NF = 'I', DT_EMIS_NF = '2006-04-10'");
-        w.dtm->DBZIM.run("INSERT INTO nf_complemento (CD_CNPJ_CPF_DEC, CD_CCM_DEC, TP_NF, TP_SERIE_NF, NR_NF, "
-                         "IN_COMPL_NF) SELECT CD_CNPJ_CPF_DEC, CD_CCM_DEC, TP_NF, TP_SERIE_NF, NR_NF, 'I' FROM "
-                         "nf_emitida");
-        QVERIFY(w.dtm->tblDado_Fiscal.locate({"TP_DF"}, {"N"}));
-        w.dtm->tblNF_emitida.open();
-        w.dtm->tblNF_Complemento.open();
-        installGuardSession(&w.session);
-        w.prompter.clear();
+        notaComComplemento(w, "NFFS", "-", 7, "I", "I");
 
         TfrmAlvara d(*w.dtm, nullptr);
         mostraAtivo(d);
@@ -187,17 +194,7 @@ private slots:
 
     void couponDialogClosedAnyOtherWayRunsItsOk() {
         test::ZimWorld w;
-        QVERIFY(w.updateReference());
-        test::declareMonth(w, "04/2006");
-        w.ensureInvoice(test::kDeclarantCnpj, test::kDeclarantCcm, "CF", "1", 12, "04/2006", "01011");
-        w.dtm->DBZIM.run("INSERT INTO nf_complemento (CD_CNPJ_CPF_DEC, CD_CCM_DEC, TP_NF, TP_SERIE_NF, NR_NF, "
-                         "IN_COMPL_NF) SELECT CD_CNPJ_CPF_DEC, CD_CCM_DEC, TP_NF, TP_SERIE_NF, NR_NF, 'CF' FROM "
-                         "nf_emitida");
-        QVERIFY(w.dtm->tblDado_Fiscal.locate({"TP_DF"}, {"N"}));
-        w.dtm->tblNF_emitida.open();
-        w.dtm->tblNF_Complemento.open();
-        installGuardSession(&w.session);
-        w.prompter.clear();
+        notaComComplemento(w, "CF", "1", 12, "T", "CF");
 
         TfrmCupomFiscal d(*w.dtm, nullptr);
         mostraAtivo(d);

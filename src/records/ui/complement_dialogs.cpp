@@ -63,23 +63,22 @@ std::string numeroInicial(Tdtm& dtm) { return dtm.tblNF_Complemento.asString("NR
 
 }  // namespace
 
-// --- Cupom Fiscal --------------------------------------------------------------------------
+// --- the ranges -----------------------------------------------------------------------------------
 
-TfrmCupomFiscal::TfrmCupomFiscal(Tdtm& dtm, QWidget* parent)
-    : DialogoDeRegistro(dtm, "frmCupomFiscal", "Cupom Fiscal", parent),
+DialogoDeFaixa::DialogoDeFaixa(Tdtm& dtm, const Textos& t, Ok ok, QWidget* parent)
+    : DialogoDeRegistro(dtm, t.nome, t.titulo, parent),
       edtNR_NF(caixaNumero("edtNR_NF", this, true)),
       edtNR_NF_FINAL(caixaNumero(CaixaNrNfFinal, this, false)),
-      btnOkCupomFiscal(botaoOk("btnOkCupomFiscal", this)) {
-    monta(this, "Informações sobre Cupom Fiscal",
-          {{"Nº Inicial ou Nº do Mapa", edtNR_NF}, {"Nº Final", edtNR_NF_FINAL}}, btnOkCupomFiscal);
-    connectGuarded(btnOkCupomFiscal, &QPushButton::clicked, this, [this] {
-        const DesfechoDialogo d = OkCupomFiscal(dtm_, prompter(), texto(edtNR_NF_FINAL));
+      btnOk(botaoOk(t.nomeOk, this)) {
+    monta(this, t.grupo, {{t.rotuloInicial, edtNR_NF}, {"Nº Final", edtNR_NF_FINAL}}, btnOk);
+    connectGuarded(btnOk, &QPushButton::clicked, this, [this, ok] {
+        const DesfechoDialogo d = ok(dtm_, prompter(), texto(edtNR_NF_FINAL));
         if (d.fecha) accept();
         else foca(d.foco);
     });
 }
 
-void TfrmCupomFiscal::showEvent(QShowEvent* e) {
+void DialogoDeFaixa::showEvent(QShowEvent* e) {
     guarded(prompter(), [this] {
         edtNR_NF->setText(qs(numeroInicial(dtm_)));
         edtNR_NF_FINAL->setText(qs(CaixasDoComplemento(dtm_).nrNfFinal));
@@ -87,6 +86,12 @@ void TfrmCupomFiscal::showEvent(QShowEvent* e) {
     edtNR_NF_FINAL->setFocus();
     DialogoDeRegistro::showEvent(e);
 }
+
+TfrmCupomFiscal::TfrmCupomFiscal(Tdtm& dtm, QWidget* parent)
+    : DialogoDeFaixa(dtm,
+                     {"frmCupomFiscal", "Cupom Fiscal", "Informações sobre Cupom Fiscal", "Nº Inicial ou Nº do Mapa",
+                      "btnOkCupomFiscal"},
+                     OkCupomFiscal, parent) {}
 
 bool TfrmCupomFiscal::fechamento() {
     const DesfechoDialogo d = FechaCupomFiscal(dtm_, prompter(), texto(edtNR_NF_FINAL));
@@ -94,30 +99,11 @@ bool TfrmCupomFiscal::fechamento() {
     return d.fecha;
 }
 
-// --- Complemento da Nota Fiscal ----------------------------------------------------------------
-
 TfrmNF_Complemento::TfrmNF_Complemento(Tdtm& dtm, QWidget* parent)
-    : DialogoDeRegistro(dtm, "frmNF_Complemento", "Complemento da Nota Fiscal", parent),
-      edtNR_NF(caixaNumero("edtNR_NF", this, true)),
-      edtNR_NF_FINAL(caixaNumero(CaixaNrNfFinal, this, false)),
-      btnOkNF_Complemento(botaoOk("btnOkNF_Complemento", this)) {
-    monta(this, "Informações complementares", {{"Nº Inicial", edtNR_NF}, {"Nº Final", edtNR_NF_FINAL}},
-          btnOkNF_Complemento);
-    connectGuarded(btnOkNF_Complemento, &QPushButton::clicked, this, [this] {
-        const DesfechoDialogo d = OkNF_Complemento(dtm_, prompter(), texto(edtNR_NF_FINAL));
-        if (d.fecha) accept();
-        else foca(d.foco);
-    });
-}
-
-void TfrmNF_Complemento::showEvent(QShowEvent* e) {
-    guarded(prompter(), [this] {
-        edtNR_NF->setText(qs(numeroInicial(dtm_)));
-        edtNR_NF_FINAL->setText(qs(CaixasDoComplemento(dtm_).nrNfFinal));
-    });
-    edtNR_NF_FINAL->setFocus();
-    DialogoDeRegistro::showEvent(e);
-}
+    : DialogoDeFaixa(dtm,
+                     {"frmNF_Complemento", "Complemento da Nota Fiscal", "Informações complementares", "Nº Inicial",
+                      "btnOkNF_Complemento"},
+                     OkNF_Complemento, parent) {}
 
 // --- Nota Fiscal Extraviada ---------------------------------------------------------------------
 

@@ -16,33 +16,41 @@ namespace zim {
 
 struct Janelas;
 struct DesfechoDialogo;
+class Prompter;
 
-// The coupon range: "OK" refuses a final number below the initial one, and
-// closing the dialog any other way runs "OK" again.
-class TfrmCupomFiscal : public DialogoDeRegistro {
+// The dialogs of a range: the invoice's number and the final number of the
+// range it stands for; "OK" refuses a final number below the initial one.
+class DialogoDeFaixa : public DialogoDeRegistro {
+    Q_OBJECT
+public:
+    QLineEdit* edtNR_NF;
+    QLineEdit* edtNR_NF_FINAL;
+    QPushButton* btnOk;
+
+protected:
+    using Ok = DesfechoDialogo (*)(Tdtm&, Prompter&, const std::string&);
+    struct Textos {
+        const char *nome, *titulo, *grupo, *rotuloInicial, *nomeOk;
+    };
+    DialogoDeFaixa(Tdtm& dtm, const Textos& textos, Ok ok, QWidget* parent);
+    void showEvent(QShowEvent* e) override;
+};
+
+// The coupon range; closing the dialog any other way runs "OK" again.
+class TfrmCupomFiscal : public DialogoDeFaixa {
     Q_OBJECT
 public:
     TfrmCupomFiscal(Tdtm& dtm, QWidget* parent);
-    QLineEdit* edtNR_NF;
-    QLineEdit* edtNR_NF_FINAL;
-    QPushButton* btnOkCupomFiscal;
 
 protected:
-    void showEvent(QShowEvent* e) override;
     bool fechamento() override;
 };
 
 // The range of a simplified or series-E invoice.
-class TfrmNF_Complemento : public DialogoDeRegistro {
+class TfrmNF_Complemento : public DialogoDeFaixa {
     Q_OBJECT
 public:
     TfrmNF_Complemento(Tdtm& dtm, QWidget* parent);
-    QLineEdit* edtNR_NF;
-    QLineEdit* edtNR_NF_FINAL;
-    QPushButton* btnOkNF_Complemento;
-
-protected:
-    void showEvent(QShowEvent* e) override;
 };
 
 // The lost invoices: their last number and the register book's reference.
