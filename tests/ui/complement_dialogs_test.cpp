@@ -7,14 +7,20 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
 #include <QtTest>
 
 #include "declarants/months.h"
+#include "declarants/ui/declarant_list_dialog.h"
+#include "declarants/ui/fiscal_tab.h"
 #include "records/special_regime.h"
 #include "records/ui/complement_dialogs.h"
 #include "records/ui/regime_dialog.h"
 #include "store/database.h"
 #include "support/document_rows.h"
+#include "support/ui_shell.h"
 #include "ui/guard.h"
 
 namespace {
@@ -33,6 +39,9 @@ void sai(QWidget* caixa, Qt::Key tecla = Qt::Key_Tab) {
     QTest::keyClick(caixa, tecla);
     QCoreApplication::processEvents();
 }
+
+// Runs `action` inside the next modal dialog's event loop.
+void noProximoDialogo(std::function<void()> action) { QTimer::singleShot(0, std::move(action)); }
 
 QString foco() { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); }
 
@@ -210,6 +219,56 @@ private slots:
         QVERIFY(!d.isVisible());
         QCOMPARE(texto(w, "SELECT NR_NF_FINAL FROM nf_complemento"), std::string("50"));
         installGuardSession(nullptr);
+    }
+
+    // The fiscal tab's buttons open the dialogs on the chosen service and its current invoice.
+    void fiscalTabButtonsOpenTheRegimeAndComplementDialogs() {
+        test::Shell s;
+        QVERIFY(s.principal->FormShow());
+        s.principal->show();
+        test::ZimWorld& w = s.world;
+        w.ensureInvoice(test::kDeclarantCnpj, test::kDeclarantCcm, "NFSS", "A", 100, "04/2006", "04031");
+        w.addDeclaredService(test::kDeclarantCnpj, test::kDeclarantCcm, "04/2006", "D", "0");
+        w.dtm->DBZIM.run("INSERT INTO servico_declarante (CD_CNPJ_CPF_DEC, CD_CCM_DEC, NR_SERV) VALUES (?, ?, '04031')",
+                         {test::kDeclarantCnpj, test::kDeclarantCcm});
+        noProximoDialogo([&] {
+            auto* lista = s.janelas.frmListaDeclarante;
+            lista->grdDeclarante->selectRow(0);
+            lista->btnAbrirDeclarante->click();
+        });
+        s.principal->acao("mnuDeclarante")->trigger();
+        DadosFiscais& f = *s.principal->dadosFiscais;
+        s.principal->ctrTabDeclaracao->setCurrentWidget(s.principal->tabDadosFiscais);
+        f.cboMesIncidenciaEnter();
+        f.cboMesIncidencia->setCurrentIndex(0);
+        f.cboMesIncidenciaChange();
+        f.ctrTabDocumentoFiscal->setCurrentWidget(f.nf.aba);
+        f.ComboServicoEnter(f.nf);
+        f.nf.cboServico->setCurrentText("04031");
+        f.cboServicoDeclaradoChange();
+        QVERIFY(f.nf.btnRegimeEspecial->isEnabled());
+
+        noProximoDialogo([&] {
+            auto* d = qobject_cast<TfrmRegime*>(QApplication::activeModalWidget());
+            QVERIFY(d);
+            QVERIFY(d->edtPC_ISEN_ISS->isEnabled());
+            d->edtPC_ISEN_ISS->setText("25");
+            d->btnOkRegime->click();
+        });
+        f.nf.btnRegimeEspecial->click();
+        QCOMPARE(texto(w, "SELECT IN_REG_ECF || PC_ISEN_ISS FROM dado_fiscal_regime"), std::string("N25.0"));
+        QCOMPARE(f.nf.cboServico->currentText(), QString("04031"));  // the service is chosen again
+
+        noProximoDialogo([&] {
+            auto* d = qobject_cast<TfrmNF_Complemento*>(QApplication::activeModalWidget());
+            QVERIFY(d);
+            QCOMPARE(d->windowTitle(), QString("Complemento da Nota Fiscal"));
+            QCOMPARE(d->edtNR_NF_FINAL->text(), QString("100"));
+            d->edtNR_NF_FINAL->setText("180");
+            d->btnOk->click();
+        });
+        f.nf.btnComplemento->click();
+        QCOMPARE(texto(w, "SELECT IN_COMPL_NF || NR_NF_FINAL FROM nf_complemento"), std::string("NFSS180"));
     }
 };
 
