@@ -13,6 +13,7 @@
 #include "cli/invoice_commands.h"
 #include "cli/deduction_commands.h"
 #include "cli/options.h"
+#include "cli/regime_commands.h"
 #include "store/database.h"
 
 namespace {
@@ -65,13 +66,22 @@ const std::map<std::string, FormaDoComando>& comandos() {
          {"deducao excluir --cnpj X [--ccm Y] --mes MM/aaaa --servico CODIGO --tipo T --serie S --numero N "
           "[--silencioso] TP_DED=E|M [CD_CNPJ_CPF_DED=emitente] NR_DOC_DED=número --sim",
           com(kNota), {"sim", "silencioso"}, true}},
+        {"regime definir",
+         {"regime definir --cnpj X [--ccm Y] --mes MM/aaaa --servico CÓDIGO [IN_REG_CONS_NF=S|N] "
+          "[DC_PROC_CONS_NF=...] [IN_REG_ECF=S|N] [DC_PROC_ECF=...] [IN_REG_CCM_CENTRA=S|N] [DC_PROC_CCM_CENTRA=...] "
+          "[CD_CCM_CENTRA=...] [IN_REG_AUT=S|N] [DC_PROC_AUT=...] [PC_ISEN_ISS=0 a 100]",
+          com({"cnpj", "ccm", "mes", "servico"}), {}, true}},
+        {"nota complemento",
+         {"nota complemento --cnpj X [--ccm Y] --mes MM/aaaa --servico CÓDIGO --tipo T --serie S --numero N "
+          "[NR_NF_FINAL=...] [DC_COMPL_NF=...] [TP_ISEN_NF=HIS|OUTRO]",
+          com(kNota), {}, true}},
     };
     return c;
 }
 
 // Commands named by two words: a group and what to do with it.
 const std::set<std::string>& gruposDeComandos() {
-    static const std::set<std::string> g = {"declarante", "mes", "nota", "deducao"};
+    static const std::set<std::string> g = {"declarante", "mes", "nota", "deducao", "regime"};
     return g;
 }
 
@@ -117,6 +127,8 @@ int executa(const std::string& nome, const std::string& sub, const zim::Opcoes& 
         // The same start as the program's: data folder, modules and reference update.
         auto sistema = zim::IniciaSistema(prompter);
         if (!zim::AtualizaTabelasReferencia(*sistema->dtm, prompter)) return 1;
+        if (nome == "regime definir") return zim::ComandoRegime(*sistema, prompter, o);
+        if (nome == "nota complemento") return zim::ComandoComplementoNota(*sistema, prompter, o);
         const std::string grupo = nome.substr(0, nome.find(' '));
         if (grupo == "declarante") return zim::ComandoDeclarante(*sistema, prompter, sub, o);
         if (grupo == "mes") return zim::ComandoMes(*sistema, prompter, sub, o);

@@ -1,5 +1,7 @@
 #include "records/nf_emitida_calc.h"
 
+#include "base/session.h"
+#include "records/complements.h"
 #include "store/database.h"
 #include "store/dtm.h"
 
@@ -94,6 +96,8 @@ void NF_emitidaCalc::calcFields(Cursor& nf) {
         nota, entradas_.get({&dtm_.tblDeclaracao_Servico, &dtm_.tblDado_Fiscal, &dtm_.tblDado_Fiscal_Regime}));
     nf.setCalc("VL_BASE_NF", r.base);
     nf.setCalc("VL_ISS_NF", r.iss);
+    // Reports print a range row from its number to its complement's final number.
+    if (dtm_.session.ModoRelatorio && !nf.isNull("NR_NF")) nf.setCalc("NR_NF_FINAL", NumeroFinalNF(dtm_, nf));
 }
 
 void AnexaCalculoNF_emitida(Tdtm& dtm) { dtm.tblNF_emitida.addRules(dtm.own<NF_emitidaCalc>(dtm)); }

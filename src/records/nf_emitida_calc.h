@@ -50,7 +50,8 @@ BaseEIssNF CalculaNF(const ValoresNF& nota, const EntradasServicoNF& servico);
 // service the main module's invoice view follows.
 EntradasServicoNF LeEntradasServicoNF(Tdtm& dtm);
 
-// The calculated fields VL_TOT_DED, VL_BASE_NF and VL_ISS_NF of tblNF_emitida.
+// The calculated fields VL_TOT_DED, VL_BASE_NF and VL_ISS_NF of tblNF_emitida,
+// and NR_NF_FINAL while the session is in ModoRelatorio (NumeroFinalNF).
 // The month's and service's inputs are read once per declared service (and
 // again when either is written), not once per row a grid shows.
 class NF_emitidaCalc : public CursorRules {

@@ -386,10 +386,12 @@ int bindChaveNota(Statement& st, Cursor& nf) {
 // (the complement dialogs edit its current row).
 class Complementos {
 public:
-    Complementos(Tdtm& dtm, Cursor& nf) : dtm_(dtm), nf_(nf), view_(dtm.tblNF_Complemento) {
+    Complementos(Tdtm& dtm, Cursor& nf) : dtm_(dtm), nf_(nf), view_(dtm.tblNF_Complemento) {}
+    // A dialog closes the view when it is done with it (the exempt invoice's).
+    bool localiza(const char* tipo) {
         if (!view_.active()) view_.open();
+        return view_.locate({"IN_COMPL_NF"}, {tipo});
     }
-    bool localiza(const char* tipo) { return view_.locate({"IN_COMPL_NF"}, {tipo}); }
     void exclui(const char* tipo) {
         if (localiza(tipo)) view_.remove();
     }

@@ -190,7 +190,7 @@ std::string createTableSql(const TableDef& t, const std::string& name) {
     if (!t.primaryKey.empty()) sql += ", PRIMARY KEY (" + columnList(t.primaryKey, false) + ")";
     for (const auto& fk : foreignKeysOf(t.name))
         sql += ", FOREIGN KEY (" + columnList(fk.fields, false) + ") REFERENCES " + fk.parent + " (" +
-               columnList(fk.fields, false) + ")";
+               columnList(fk.fields, false) + ")" + (fk.followsOwnerKey ? " ON UPDATE CASCADE" : "");
     return sql + ")";
 }
 
@@ -221,8 +221,8 @@ const std::vector<ForeignKeyDef>& foreignKeysOf(const std::string& table) {
         {"nf_emitida", {{kFiveKeys, "dado_fiscal"}}},
         {"ingresso", {{kFiveKeys, "dado_fiscal"}}},
         {"documento_recebido", {{kFiveKeys, "dado_fiscal"}}},
-        {"nf_complemento", {{kInvoiceKey, "nf_emitida"}}},
-        {"deducao", {{kInvoiceKey, "nf_emitida"}}},
+        {"nf_complemento", {{kInvoiceKey, "nf_emitida", true}}},
+        {"deducao", {{kInvoiceKey, "nf_emitida", true}}},
     };
     static const std::vector<ForeignKeyDef> none;
     auto it = keys.find(table);
@@ -267,10 +267,16 @@ bool schemaComplete(Database& db, bool withUpdateTables) {
 }
 
 bool foreignKeysInPlace(Database& db) {
-    for (const auto& table : declarantTables())
-        if (!foreignKeysOf(table).empty() &&
-            db.scalar("SELECT count(*) FROM pragma_foreign_key_list(?)", {table}).asInt() == 0)
+    for (const auto& table : declarantTables()) {
+        const auto& keys = foreignKeysOf(table);
+        if (keys.empty()) continue;
+        if (db.scalar("SELECT count(*) FROM pragma_foreign_key_list(?)", {table}).asInt() == 0) return false;
+        long long following = 0;
+        for (const auto& fk : keys) following += fk.followsOwnerKey;
+        if (db.scalar("SELECT count(DISTINCT id) FROM pragma_foreign_key_list(?) WHERE on_update = 'CASCADE'", {table})
+                .asInt() != following)
             return false;
+    }
     return true;
 }
 

@@ -46,6 +46,9 @@ struct TableDef {
 struct ForeignKeyDef {
     std::vector<std::string> fields;
     std::string parent;
+    // The rows follow their owner when its key is corrected (an invoice's
+    // type, series or number): ON UPDATE CASCADE.
+    bool followsOwnerKey = false;
 };
 
 // The owners of the rows of `table` (none for a table that owns itself).
@@ -66,7 +69,8 @@ bool isUpdateTable(const std::string& name);
 // True when every table and index createSchema would make is there already,
 // so opening a store needs no write.
 bool schemaComplete(Database& db, bool withUpdateTables);
-// True when every declarant table of the store has its foreign keys.
+// True when every declarant table of the store has its foreign keys, those
+// that follow their owner's key included.
 bool foreignKeysInPlace(Database& db);
 // Rebuilds the declarant tables made without foreign keys (SQLite cannot add
 // them to a table), keeping their rows and index names, in one transaction.

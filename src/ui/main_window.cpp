@@ -36,6 +36,7 @@
 #include "declarants/ui/fiscal_tab.h"
 #include "declarants/ui/registration_tab.h"
 #include "domain/ui/model_list_dialog.h"
+#include "records/ui/complement_dialogs.h"
 #include "ui/notice_windows.h"
 #include "ui/ui_helpers.h"
 #include "ui/windows.h"
@@ -119,6 +120,7 @@ TfrmPrincipal::TfrmPrincipal(Sistema& sistema, QWidget* parent) : QMainWindow(pa
 TfrmPrincipal::~TfrmPrincipal() {
     Database::setBusyNotice({});
     sistema_.session.onShowTab = nullptr;
+    sistema_.session.onShowRecordDialog = nullptr;
     installGuardSession(nullptr);
 }
 
@@ -247,6 +249,9 @@ void TfrmPrincipal::montaConteudoAbas() {
     sistema_.session.onShowModelList = [this] {
         janelas_->frmTipos_Docto_Fiscal->exec();
         statusBar()->clearMessage();  // closing the model list clears the status line
+    };
+    sistema_.session.onShowRecordDialog = [this](const std::string& nome) {
+        MostraDialogoDeRegistro(*janelas_, nome);
     };
     connectGuarded(acao("mnuNovoDeclarante"), &QAction::triggered, this, [this] { cadastro->mnuNovoDeclaranteClick(); });
 }

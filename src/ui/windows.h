@@ -16,6 +16,11 @@ class TfrmExclusao;
 class TfrmDeclararIncidencia;
 class TfrmDeclararServicos;
 class TfrmTipos_Docto_Fiscal;
+class TfrmRegime;
+class TfrmCupomFiscal;
+class TfrmNFExtraviada;
+class TfrmAlvara;
+class TfrmNF_Complemento;
 
 struct Janelas {
     TfrmPrincipal* frmPrincipal = nullptr;
@@ -29,6 +34,11 @@ struct Janelas {
     TfrmDeclararIncidencia* frmDeclararIncidencia = nullptr;
     TfrmDeclararServicos* frmDeclararServicos = nullptr;
     TfrmTipos_Docto_Fiscal* frmTipos_Docto_Fiscal = nullptr;
+    TfrmRegime* frmRegime = nullptr;
+    TfrmCupomFiscal* frmCupomFiscal = nullptr;
+    TfrmNFExtraviada* frmNFExtraviada = nullptr;
+    TfrmAlvara* frmAlvara = nullptr;
+    TfrmNF_Complemento* frmNF_Complemento = nullptr;
 };
 
 // Creates the windows that follow the main window and the data modules, in

@@ -94,6 +94,42 @@ TEST(ForeignKeys, NoConnectionCanWriteAnOrphanOrDeleteAnOwnerFirst) {
     EXPECT_EQ(w.count("declarante"), 1);
 }
 
+// An invoice's complements and deductions follow it when its type, series or
+// number is corrected; a store whose references did not is upgraded.
+TEST(ForeignKeys, InvoiceChildrenFollowACorrectedInvoiceKey) {
+    ZimWorld w;
+    w.ensureInvoice(kCnpj, kCcm, "NFSS", "A", 1, "06/2006", "17141");
+    Database& db = w.dtm->DBZIM;
+    db.run("INSERT INTO nf_complemento (CD_CNPJ_CPF_DEC, CD_CCM_DEC, TP_NF, TP_SERIE_NF, NR_NF, IN_COMPL_NF) "
+           "VALUES (?, ?, 'NFSS', 'A', 1, 'NFSS')",
+           {kCnpj, kCcm});
+    db.run("UPDATE nf_emitida SET TP_NF = 'NFS', NR_NF = 2");
+    EXPECT_EQ(db.scalar("SELECT TP_NF || NR_NF FROM nf_complemento").asString(), "NFS2");
+
+    const std::string file = w.databaseFile;
+    w.dtm.reset();
+    w.clone.reset();
+    {
+        Database old(file, false);
+        old.exec("PRAGMA foreign_keys=OFF");
+        for (const char* table : {"nf_complemento", "deducao"}) {
+            std::string sql = old.scalar("SELECT sql FROM sqlite_master WHERE name = ?", {std::string(table)}).asString();
+            sql.erase(sql.find(" ON UPDATE CASCADE"), std::string(" ON UPDATE CASCADE").size());
+            old.exec(std::string("ALTER TABLE ") + table + " RENAME TO antiga");
+            old.exec(sql);
+            old.exec(std::string("INSERT INTO ") + table + " SELECT * FROM antiga");
+            old.exec("DROP TABLE antiga");
+        }
+        createSchema(old, false);
+        EXPECT_FALSE(foreignKeysInPlace(old));
+    }
+    PreparaPastaDados(fs::path(file).parent_path().string() + "/", file);
+    Database upgraded(file, false);
+    EXPECT_TRUE(foreignKeysInPlace(upgraded));
+    upgraded.run("UPDATE nf_emitida SET NR_NF = 3");
+    EXPECT_EQ(upgraded.scalar("SELECT NR_NF FROM nf_complemento").asInt(), 3);
+}
+
 // A store whose declarant tables were made without foreign keys, with rows
 // and one month left behind by a declarant deleted long ago.
 void makeStoreWithoutForeignKeys(const std::string& file) {

@@ -31,6 +31,8 @@
 #include "records/totals.h"
 #include "records/ui/invoice_grid.h"
 #include "domain/vocabularies.h"
+#include "records/complements.h"
+#include "records/ui/regime_dialog.h"
 #include "ui/notice_windows.h"
 #include "ui/ui_helpers.h"
 #include "ui/windows.h"
@@ -441,8 +443,8 @@ void DadosFiscais::ligaEventos() {
     ligaComandosPorVir();
 }
 
-// The tax computation, the analysis and the record dialogs come in later
-// versions; until then their buttons say so and change nothing. The
+// The tax computation, the analysis and the ticket exemption dialog come in
+// later versions; until then their buttons say so and change nothing. The
 // exemption check of "Isenções" needs none of them, so it applies already.
 // The invoice grid talks to the status bar and the "Complemento" button; its
 // view tells when the button applies and when the totals go back to zero.
@@ -467,9 +469,17 @@ void DadosFiscais::mostraTotais(SubAbaFiscal& sub, const TotaisDocumentos& t) {
 
 void DadosFiscais::ligaComandosPorVir() {
     auto proximaVersao = [this] { s_.session.prompter().information(DisponivelEmProximaVersao); };
-    for (QPushButton* b : {btnAnaliseMesIncidencia, ing.btnCalcular, doc.btnCalcular,
-                           nf.btnRegimeEspecial, nf.btnComplemento})
+    for (QPushButton* b : {btnAnaliseMesIncidencia, ing.btnCalcular, doc.btnCalcular})
         connectGuarded(b, &QPushButton::clicked, this, proximaVersao);
+    // "Regime Especial e Isenções": a confirmed regime changes the rates, so
+    // the active sub-tab's service is chosen again.
+    connectGuarded(nf.btnRegimeEspecial, &QPushButton::clicked, this, [this] {
+        Cursor& df = s_.dtm->tblDado_Fiscal;
+        if (!df.active() || df.isEmpty()) return;
+        if (j_.frmRegime->mostra(PreparaRegime(*s_.dtm))) refazServicoAtivo();
+    });
+    connectGuarded(nf.btnComplemento, &QPushButton::clicked, this,
+                   [this] { ComplementoDaNota(*s_.dtm, s_.session.prompter()); });
     connectGuarded(ing.btnRegimeEspecial, &QPushButton::clicked, this, [this, proximaVersao] {
         Cursor& df = s_.dtm->tblDado_Fiscal;
         if (!df.active() || df.isEmpty()) return;
