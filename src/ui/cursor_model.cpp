@@ -144,6 +144,8 @@ void mostraNaGrade(QTableView* grid, CursorTableModel* model) {
     for (int c = 0; c < model->columnCount(); ++c) grid->setColumnWidth(c, model->column(c).width);
     grid->setShowGrid(true);
     grid->verticalHeader()->hide();
+    // Rows as tall as a line of text, so a grid shows as many as it can.
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 8);
     grid->horizontalHeader()->setHighlightSections(false);
 }
 

@@ -693,7 +693,11 @@ void DadosFiscais::habilitaServico(SubAbaFiscal& sub, bool habilitado) {
     sub.btnCalcular->setEnabled(habilitado);
     sub.grpCaract->setEnabled(habilitado);
     sub.btnRegimeEspecial->setEnabled(habilitado);
-    if (sub.btnComplemento) sub.btnComplemento->setEnabled(habilitado);
+    // "Complemento" follows the current invoice once the service is there.
+    if (sub.btnComplemento) {
+        if (habilitado) grdNF_emitida->atualizaComplemento();
+        else sub.btnComplemento->setEnabled(false);
+    }
     if (!habilitado) habilitaGrades(sub, false);
 }
 

@@ -23,6 +23,8 @@ public:
     // The column help of the current invoice and column: status-bar text,
     // and the state column and municipality of the month's rules.
     void AtualizaColunaNF();
+    // Enables "Complemento" when it applies to the current invoice.
+    void atualizaComplemento();
     // The five tax columns, shown or hidden with the service and regime.
     void mostraColunasISS(bool visiveis);
     // The state column exists only from the month places carry a state.
@@ -30,7 +32,6 @@ public:
 
 private:
     void grdNF_emitidaEnter();
-    void atualizaComplemento();
     QStringList listaDeSeries() const;
     QStringList listaDeSituacoes() const;
     QStringList listaDeEstados() const;
