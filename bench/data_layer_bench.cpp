@@ -19,6 +19,7 @@
 #include "base/progress.h"
 #include "declarants/deletion.h"
 #include "store/database.h"
+#include "ratio_report.h"
 #include "support/fixture.h"
 
 namespace {
@@ -222,23 +223,6 @@ void RawDeleteMonth(benchmark::State& state) {
 
 // --- ratios ---------------------------------------------------------------------------
 
-struct Ratio {
-    const char* what;
-    std::string measured, baseline;
-    double bound;
-};
-
-class Collector : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> perIteration;  // run name -> real time per iteration
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) perIteration[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-std::string name(const char* bench, int rows) { return std::string(bench) + "/" + std::to_string(rows) + "/iterations:"; }
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -265,32 +249,18 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("OpenFirstScreen", OpenFirstScreen)->Arg(large)->Iterations(opens)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("RawOrderedSelect", RawOrderedSelect)->Arg(large)->Iterations(opens)->Unit(benchmark::kMillisecond);
 
-    Collector collector;
+    zimbench::Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
 
-    auto at = [&](const char* b, int rows, int iterations) {
-        return name(b, rows) + std::to_string(iterations);
-    };
-    const std::vector<Ratio> ratios = {
+    const auto at = zimbench::runName;
+    const std::vector<zimbench::Ratio> ratios = {
         {"append an invoice, 100k vs 100 in the service", at("AppendInvoice", large, edits), at("AppendInvoice", small, edits), 1.5},
         {"grid row change (edit, post, move), 100k vs 100", at("GridRowChange", large, edits), at("GridRowChange", small, edits), 1.5},
         {"open a 100k view and read its first screen vs raw ordered select", at("OpenFirstScreen", large, opens), at("RawOrderedSelect", large, opens), 2.0},
         {"append a ticket, 100k vs 100", at("AppendTicket", large, edits), at("AppendTicket", small, edits), 1.5},
         {"delete a month of 100k invoices vs raw set deletes in the same batches", at("DeleteMonth", large, deletions), at("RawDeleteMonth", large, deletions), 1.5},
     };
-    bool ok = true;
-    std::cout << "\nratio  bound  what\n";
-    for (const auto& r : ratios) {
-        auto m = collector.perIteration.find(r.measured), b = collector.perIteration.find(r.baseline);
-        if (m == collector.perIteration.end() || b == collector.perIteration.end()) {
-            std::cout << "  -     -     " << r.what << " (not run)\n";
-            continue;
-        }
-        const double ratio = m->second / b->second;
-        const bool within = ratio <= r.bound;
-        ok = ok && within;
-        std::printf("%5.2f  %4.1f   %s%s\n", ratio, r.bound, r.what, within ? "" : "  <-- out of bound");
-    }
+    const bool ok = zimbench::reportRatios(collector, ratios);
     return check && !ok ? 1 : 0;
 }

@@ -18,6 +18,7 @@
 
 #include "records/invoice_listing.h"
 #include "store/database.h"
+#include "ratio_report.h"
 #include "support/document_rows.h"
 
 namespace {
@@ -97,21 +98,6 @@ void RawSelectOfTheService(benchmark::State& state) {
     }
 }
 
-struct Ratio {
-    const char* what;
-    std::string measured, baseline;
-    double bound;
-};
-
-class Collector : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> perIteration;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) perIteration[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -134,14 +120,12 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("ListInvoices", ListInvoices)->Arg(large)->Iterations(lists)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("RawSelectOfTheService", RawSelectOfTheService)->Arg(large)->Iterations(lists)->Unit(benchmark::kMillisecond);
 
-    Collector collector;
+    zimbench::Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
 
-    auto at = [](const char* b, int rows, int iterations) {
-        return std::string(b) + "/" + std::to_string(rows) + "/iterations:" + std::to_string(iterations);
-    };
-    const std::vector<Ratio> ratios = {
+    const auto at = zimbench::runName;
+    const std::vector<zimbench::Ratio> ratios = {
         {"post an invoice with all its rules, 100k vs 100 in the service", at("PostInvoiceWithRules", large, posts),
          at("PostInvoiceWithRules", small, posts), 1.5},
         {"open the grid's service and read its first screen, 100k vs 100", at("OpenGridFirstScreen", large, opens),
@@ -149,18 +133,6 @@ int main(int argc, char** argv) {
         {"nota listar of 100k invoices vs a raw select of the same rows", at("ListInvoices", large, lists),
          at("RawSelectOfTheService", large, lists), 3.0},
     };
-    bool ok = true;
-    std::cout << "\nratio  bound  what\n";
-    for (const auto& r : ratios) {
-        auto m = collector.perIteration.find(r.measured), b = collector.perIteration.find(r.baseline);
-        if (m == collector.perIteration.end() || b == collector.perIteration.end()) {
-            std::cout << "  -     -     " << r.what << " (not run)\n";
-            continue;
-        }
-        const double ratio = m->second / b->second;
-        const bool within = ratio <= r.bound;
-        ok = ok && within;
-        std::printf("%5.2f  %4.1f   %s%s\n", ratio, r.bound, r.what, within ? "" : "  <-- out of bound");
-    }
+    const bool ok = zimbench::reportRatios(collector, ratios);
     return check && !ok ? 1 : 0;
 }

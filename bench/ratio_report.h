@@ -1,0 +1,52 @@
+#pragma once
+// What every benchmark program of bench/ shares: the real time per iteration
+// of each run, kept as the runs are reported, and the table of ratios, each
+// with the bound it must stay within.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace zimbench {
+
+struct Ratio {
+    const char* what;
+    std::string measured, baseline;  // run names: "Name/rows/iterations:N"
+    double bound;
+};
+
+class Collector : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> perIteration;  // run name -> real time per iteration
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& r : runs) perIteration[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+inline std::string runName(const char* bench, int rows, int iterations) {
+    return std::string(bench) + "/" + std::to_string(rows) + "/iterations:" + std::to_string(iterations);
+}
+
+// Prints the table; false when a ratio is out of its bound.
+inline bool reportRatios(const Collector& collector, const std::vector<Ratio>& ratios) {
+    bool ok = true;
+    std::cout << "\nratio  bound  what\n";
+    for (const auto& r : ratios) {
+        auto m = collector.perIteration.find(r.measured), b = collector.perIteration.find(r.baseline);
+        if (m == collector.perIteration.end() || b == collector.perIteration.end()) {
+            std::cout << "  -     -     " << r.what << " (not run)\n";
+            continue;
+        }
+        const double ratio = m->second / b->second;
+        const bool within = ratio <= r.bound;
+        ok = ok && within;
+        std::printf("%5.2f  %4.1f   %s%s\n", ratio, r.bound, r.what, within ? "" : "  <-- out of bound");
+    }
+    return ok;
+}
+
+}  // namespace zimbench
