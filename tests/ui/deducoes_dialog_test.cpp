@@ -14,15 +14,15 @@
 #include "app/startup.h"
 #include "records/deducao_rules.h"
 #include "records/deducoes.h"
-#include "records/ui/deducao_grid.h"
 #include "records/ui/deducoes_dialog.h"
 #include "records/ui/razao_ded_dialog.h"
 #include "support/document_rows.h"
 #include "ui/cursor_model.h"
+#include "ui/record_grid.h"
 
 namespace {
 
-using zim::GradeDeducao;
+using zim::RecordGrid;
 using zim::TipoDeducao;
 
 // A stored invoice of 10/04/2006 worth 1.000,00, current in the invoice view.
@@ -44,8 +44,8 @@ struct Nota {
 // Types `texto` into the cell of `campo` of the grid's current row, as the
 // user does: the cell's editor opens, takes the keys and hands them over
 // when Enter is pressed.
-void digita(GradeDeducao* g, const char* campo, const QString& texto) {
-    const QModelIndex celula = g->model()->index(g->modelo()->cursor().viewPosition(), g->colunaDe(campo));
+void digita(RecordGrid* g, const char* campo, const QString& texto) {
+    const QModelIndex celula = g->model()->index(g->recordModel()->cursor().viewPosition(), g->columnOf(campo));
     g->setCurrentIndex(celula);
     g->edit(celula);
     QWidget* editor = QApplication::focusWidget();
@@ -60,14 +60,14 @@ void digita(GradeDeducao* g, const char* campo, const QString& texto) {
 }
 
 // A new row typed into the grid, started with the navigator's insert button.
-void digitaDeducao(GradeDeducao* g, const QString& numero, const QString& valorNota, const QString& valor) {
+void digitaDeducao(RecordGrid* g, const QString& numero, const QString& valorNota, const QString& valor) {
     g->setFocus();
-    QTest::mouseClick(g->parentWidget()->findChild<QWidget*>(g->tipo() == TipoDeducao::Subempreitada
+    QTest::mouseClick(g->parentWidget()->findChild<QWidget*>(g->objectName() == "grdDeducoes_Subempreitadas"
                                                                   ? "dbnDeducoesSubempreitadas"
                                                                   : "dbnDeducoesMateriais")
-                          ->findChild<QWidget*>("btnInsere"),
+                          ->findChild<QWidget*>("btnInsert"),
                       Qt::LeftButton);
-    QCOMPARE(g->currentIndex().column(), g->colunaDe("NM_RZSOC_DED"));
+    QCOMPARE(g->currentIndex().column(), g->columnOf("NM_RZSOC_DED"));
     digita(g, "NM_RZSOC_DED", "construtora alfa");
     digita(g, "CD_CNPJ_CPF_DED", "11444777000161");
     digita(g, "DT_EMIS_DED", "05042006");
@@ -97,9 +97,9 @@ private slots:
         auto* total = dialogo.findChild<QLineEdit*>("edtVL_TOT_DED");
         QCOMPARE(total->text(), QString("0,00"));
 
-        GradeDeducao* sub = dialogo.grade(TipoDeducao::Subempreitada);
-        GradeDeducao* mat = dialogo.grade(TipoDeducao::Materiais);
-        QVERIFY(!sub->isColumnHidden(sub->colunaDe("SG_ESTADO_DED")));
+        RecordGrid* sub = dialogo.grade(TipoDeducao::Subempreitada);
+        RecordGrid* mat = dialogo.grade(TipoDeducao::Materiais);
+        QVERIFY(!sub->isColumnHidden(sub->columnOf("SG_ESTADO_DED")));
         QVERIFY(sub->isColumnHidden(3) && mat->isColumnHidden(4));  // the invoice number's place
         digitaDeducao(sub, "15", "1.000,00", "600,00");
         // Leaving the grid stores its row.
@@ -110,13 +110,13 @@ private slots:
         // The materials note of the same number: typing its value fills the
         // deduction, which the pair's sum refuses; 400,00 is accepted.
         digitaDeducao(mat, "15", "1.000,00", "");
-        QCOMPARE(mat->modelo()->cursor().asDouble("VL_DED"), 1000.0);
+        QCOMPARE(mat->recordModel()->cursor().asDouble("VL_DED"), 1000.0);
         sub->setFocus();
         QTRY_VERIFY(n.world.prompter.last().find("A soma das deduções") == 0);
         QVERIFY(mat->hasFocus() || mat->isAncestorOf(QApplication::focusWidget()));
-        QCOMPARE(mat->currentIndex().column(), mat->colunaDe("NM_RZSOC_DED"));
+        QCOMPARE(mat->currentIndex().column(), mat->columnOf("NM_RZSOC_DED"));
         digita(mat, "VL_DED", "400,00");
-        QTest::mouseClick(dialogo.findChild<QWidget*>("dbnDeducoesMateriais")->findChild<QWidget*>("btnGrava"),
+        QTest::mouseClick(dialogo.findChild<QWidget*>("dbnDeducoesMateriais")->findChild<QWidget*>("btnPost"),
                           Qt::LeftButton);
         QCOMPARE(n.world.count("deducao"), 2LL);
         QCOMPARE(total->text(), QString("1.000,00"));
@@ -140,15 +140,15 @@ private slots:
         dialogo.show();
         QApplication::setActiveWindow(&dialogo);
         QVERIFY(QTest::qWaitForWindowActive(&dialogo));
-        GradeDeducao* sub = dialogo.grade(TipoDeducao::Subempreitada);
+        RecordGrid* sub = dialogo.grade(TipoDeducao::Subempreitada);
         digitaDeducao(sub, "15", "100,00", "100,00");
-        QTest::mouseClick(dialogo.findChild<QWidget*>("dbnDeducoesSubempreitadas")->findChild<QWidget*>("btnGrava"),
+        QTest::mouseClick(dialogo.findChild<QWidget*>("dbnDeducoesSubempreitadas")->findChild<QWidget*>("btnPost"),
                           Qt::LeftButton);
 
         // The "..." of "Razão Social" in a new row of the materials grid.
-        GradeDeducao* mat = dialogo.grade(TipoDeducao::Materiais);
+        RecordGrid* mat = dialogo.grade(TipoDeducao::Materiais);
         mat->setFocus();
-        QTest::mouseClick(dialogo.findChild<QWidget*>("dbnDeducoesMateriais")->findChild<QWidget*>("btnInsere"),
+        QTest::mouseClick(dialogo.findChild<QWidget*>("dbnDeducoesMateriais")->findChild<QWidget*>("btnInsert"),
                           Qt::LeftButton);
         mat->edit(mat->currentIndex());
         QWidget* editor = QApplication::focusWidget();
@@ -170,7 +170,7 @@ private slots:
         });
         QTRY_VERIFY(escolheu);
         QTRY_VERIFY(!busca->isVisible());
-        zim::Cursor& v = mat->modelo()->cursor();
+        zim::Cursor& v = mat->recordModel()->cursor();
         QCOMPARE(v.state(), zim::CursorState::Insert);
         QCOMPARE(QString::fromStdString(v.asString("NM_RZSOC_DED")), QString("CONSTRUTORA ALFA"));
         QCOMPARE(QString::fromStdString(v.asString("CD_CNPJ_CPF_DED")), QString("11444777000161"));
