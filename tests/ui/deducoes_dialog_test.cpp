@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -130,6 +131,38 @@ private slots:
                                     "(SELECT * FROM deducao ORDER BY TP_DED)")
                      .asString(),
                  std::string("E15:600.0,M15:400.0"));
+    }
+
+    // Each column takes only its keys, the date is typed in full into its
+    // mask, the status bar follows the column, and Enter takes the cell
+    // without storing the row.
+    void theGridsTypingRules() {
+        Nota n;
+        QVERIFY(zim::PreparaDeducoes(n.dtm));
+        zim::TfrmDeducoes dialogo(n.dtm);
+        dialogo.show();
+        QApplication::setActiveWindow(&dialogo);
+        QVERIFY(QTest::qWaitForWindowActive(&dialogo));
+        RecordGrid* sub = dialogo.grade(TipoDeducao::Subempreitada);
+        auto* barra = dialogo.findChild<QStatusBar*>("staDeducoes");
+        sub->setFocus();
+        QTest::mouseClick(dialogo.findChild<QWidget*>("dbnDeducoesSubempreitadas")->findChild<QWidget*>("btnInsert"),
+                          Qt::LeftButton);
+        digita(sub, "NM_RZSOC_DED", "obras são joão");
+        digita(sub, "CD_CNPJ_CPF_DED", "11.444.777/0001-61x");
+        QCOMPARE(barra->currentMessage(), QString("Informe o CNPJ ou CPF sem pontos ou traços."));
+        digita(sub, "DT_EMIS_DED", "05a042006");
+        QCOMPARE(barra->currentMessage(), QString("Informe a data de emissão separada por barras: dd/mm/aaaa"));
+        digita(sub, "NR_DOC_DED", "1-5");
+        QCOMPARE(barra->currentMessage(), QString());
+
+        zim::Cursor& v = sub->recordModel()->cursor();
+        QCOMPARE(QString::fromStdString(v.asString("NM_RZSOC_DED")), QString("OBRAS SÃO JOÃO"));
+        QCOMPARE(QString::fromStdString(v.asString("CD_CNPJ_CPF_DED")), QString("11444777000161"));
+        QCOMPARE(v.field("DT_EMIS_DED").asDate()->iso(), std::string("2006-04-05"));
+        QCOMPARE(QString::fromStdString(v.asString("NR_DOC_DED")), QString("15"));
+        QCOMPARE(v.state(), zim::CursorState::Insert);
+        QCOMPARE(n.world.count("deducao"), 0LL);
     }
 
     // The party search offers what the declarant used and fills the row.

@@ -29,6 +29,7 @@
 #include "declarants/ui/deletion_progress.h"
 #include "declarants/ui/month_dialogs.h"
 #include "records/totals.h"
+#include "records/ui/deducoes_dialog.h"
 #include "records/ui/invoice_grid.h"
 #include "domain/vocabularies.h"
 #include "records/complements.h"
@@ -453,6 +454,10 @@ void DadosFiscais::ligaGradeNF() {
         if (mostraDica) mostraDica(t);
     };
     grdNF_emitida->habilitaComplemento = [this](bool on) { nf.btnComplemento->setEnabled(on); };
+    // The "..." of "Valor de Deduções" opens the deductions of the invoice.
+    grdNF_emitida->onEllipsis = [this](const std::string& campo) {
+        if (campo == "VL_TOT_DED") MostraDeducoes(s_, window());
+    };
     s_.session.onInvoiceComplementApplies = [this](bool on) { nf.btnComplemento->setEnabled(on); };
     s_.session.onInvoiceViewClosed = [this] { mostraTotais(nf, TotaisDocumentos{}); };
     connectGuarded(nf.btnCalcular, &QPushButton::clicked, this, [this] {
