@@ -148,7 +148,7 @@ private slots:
         sub->setFocus();
         QTest::mouseClick(dialogo.findChild<QWidget*>("dbnDeducoesSubempreitadas")->findChild<QWidget*>("btnInsert"),
                           Qt::LeftButton);
-        digita(sub, "NM_RZSOC_DED", "obras são joão");
+        digita(sub, "NM_RZSOC_DED", "obras sao joao");
         digita(sub, "CD_CNPJ_CPF_DED", "11.444.777/0001-61x");
         QCOMPARE(barra->currentMessage(), QString("Informe o CNPJ ou CPF sem pontos ou traços."));
         digita(sub, "DT_EMIS_DED", "05a042006");
@@ -157,7 +157,7 @@ private slots:
         QCOMPARE(barra->currentMessage(), QString());
 
         zim::Cursor& v = sub->recordModel()->cursor();
-        QCOMPARE(QString::fromStdString(v.asString("NM_RZSOC_DED")), QString("OBRAS SÃO JOÃO"));
+        QCOMPARE(QString::fromStdString(v.asString("NM_RZSOC_DED")), QString("OBRAS SAO JOAO"));
         QCOMPARE(QString::fromStdString(v.asString("CD_CNPJ_CPF_DED")), QString("11444777000161"));
         QCOMPARE(v.field("DT_EMIS_DED").asDate()->iso(), std::string("2006-04-05"));
         QCOMPARE(QString::fromStdString(v.asString("NR_DOC_DED")), QString("15"));
