@@ -31,6 +31,10 @@ struct ColumnSpec {
     bool ellipsis = false;  // the cell has a "..." button
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
     bool dayOnly = false;  // a date shown and typed as its day of the month
+    // The editor's input mask (a date typed in full: "99/99/9999; ").
+    QString inputMask{};
+    // The status-bar text while the column is current (the grid's showStatus).
+    QString statusText{};
 };
 
 class CursorTableModel : public QAbstractTableModel {

@@ -30,6 +30,35 @@ QRect ellipsisRect(const QRect& cell) {
 
 bool isLowerAsciiLetter(QChar c) { return c >= QChar('a') && c <= QChar('z'); }
 
+// A cell editor with the column's "..." button at its right end, for the
+// columns typed into that also open a search.
+class EllipsisLineEdit : public QLineEdit {
+public:
+    explicit EllipsisLineEdit(QWidget* parent) : QLineEdit(parent), button_(new QToolButton(this)) {
+        button_->setObjectName("btnReticencias");
+        button_->setText(QStringLiteral("..."));
+        button_->setFocusPolicy(Qt::NoFocus);
+        button_->setCursor(Qt::ArrowCursor);
+    }
+    QToolButton* button() const { return button_; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QLineEdit::resizeEvent(e);
+        const int w = std::min(kEllipsisWidth, width());
+        button_->setGeometry(width() - w, 0, w, height());
+        setTextMargins(0, 0, w, 0);
+    }
+
+private:
+    QToolButton* button_;
+};
+
+QLineEdit* lineOf(QWidget* editor) {
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) return combo->lineEdit();
+    return qobject_cast<QLineEdit*>(editor);
+}
+
 }  // namespace
 
 // The row moves only when the row being typed could be settled.
@@ -65,14 +94,25 @@ public:
             auto* combo = new QComboBox(parent);
             combo->setEditable(true);
             combo->setInsertPolicy(QComboBox::NoInsert);
-            combo->addItems(spec.pickList());
+            guarded(grid_->session_.prompter(), [&] { combo->addItems(spec.pickList()); });  // a failed list still lets the user type
             line = combo->lineEdit();
             editor = combo;
+        } else if (spec.ellipsis) {
+            auto* withButton = new EllipsisLineEdit(parent);
+            auto* self = const_cast<RecordGridDelegate*>(this);
+            QObject::connect(withButton->button(), &QToolButton::clicked, withButton,
+                             [self, withButton, field = spec.field] {
+                                 self->finish(withButton, QAbstractItemDelegate::NoHint);
+                                 QTimer::singleShot(0, self->grid_, [grid = self->grid_, field] { grid->runEllipsis(field); });
+                             });
+            line = withButton;
+            editor = withButton;
         } else {
             line = new QLineEdit(parent);
             editor = line;
         }
         line->setFrame(false);
+        if (!spec.inputMask.isEmpty()) line->setInputMask(spec.inputMask);
         line->installEventFilter(const_cast<RecordGridDelegate*>(this));
         line->setProperty("acceptedKeys", spec.acceptedKeys);
         return editor;
@@ -81,14 +121,17 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
         const QString text = index.data(Qt::EditRole).toString();
         if (auto* combo = qobject_cast<QComboBox*>(editor)) combo->setEditText(text);
-        else if (auto* line = qobject_cast<QLineEdit*>(editor)) line->setText(text);
+        else if (QLineEdit* line = lineOf(editor)) line->setText(text);
+        // What the editor shows (a mask adds its separators): a cell left so
+        // hands nothing to the record.
+        if (QLineEdit* line = lineOf(editor)) editor->setProperty("shown", line->text());
     }
 
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
-        QString text;
-        if (auto* combo = qobject_cast<QComboBox*>(editor)) text = combo->currentText();
-        else if (auto* line = qobject_cast<QLineEdit*>(editor)) text = line->text();
-        if (text == index.data(Qt::EditRole).toString()) return;  // nothing typed: no change event
+        QLineEdit* line = lineOf(editor);
+        if (!line) return;
+        const QString text = line->text();
+        if (text == editor->property("shown").toString()) return;  // nothing typed: no change event
         if (model->setData(index, text, Qt::EditRole)) grid_->touched_ = true;
     }
 
@@ -108,9 +151,7 @@ public:
             auto* mouse = static_cast<QMouseEvent*>(event);
             if (ellipsisRect(option.rect).contains(mouse->position().toPoint())) {
                 const std::string field = grid_->recordModel()->column(index.column()).field;
-                QTimer::singleShot(0, grid_, [grid = grid_, field] {
-                    if (grid->onEllipsis) guarded([&] { grid->onEllipsis(field); });
-                });
+                QTimer::singleShot(0, grid_, [grid = grid_, field] { grid->runEllipsis(field); });
                 return true;
             }
         }
@@ -126,7 +167,9 @@ protected:
         switch (key->key()) {
             case Qt::Key_Return:
             case Qt::Key_Enter:
-                finish(editor, QAbstractItemDelegate::SubmitModelCache);  // the grid stores the row
+                // The cell is taken; the grid then stores the row when it does so on Enter.
+                finish(editor, grid_->enterStoresRow ? QAbstractItemDelegate::SubmitModelCache
+                                                     : QAbstractItemDelegate::NoHint);
                 return true;
             case Qt::Key_Tab:
                 finish(editor, QAbstractItemDelegate::EditNextItem);
@@ -141,7 +184,7 @@ protected:
         QChar c = text[0];
         const QString accepted = line->property("acceptedKeys").toString();
         if (!accepted.isEmpty() && !accepted.contains(c)) return true;  // dropped
-        if (isLowerAsciiLetter(c)) {
+        if (grid_->upperCased(c)) {
             line->insert(QString(c.toUpper()));
             return true;
         }
@@ -183,13 +226,18 @@ RecordGrid::RecordGrid(AppSession& session, Cursor& view, std::vector<ColumnSpec
         }
         refreshHelp();
     });
+    // A new row counts as typed into once anything but the grid's own insert
+    // fills it: a cell, a search, a rule answering a cell.
     typed_ = view.subscribe([this](Cursor& c, const CursorNotice& n) {
-        if (n.event == CursorEvent::StateChanged && c.state() != CursorState::Insert) touched_ = false;
+        if (n.event == CursorEvent::StateChanged) touched_ = false;
+        else if (n.event == CursorEvent::RecordChanged && c.state() == CursorState::Insert && !starting_)
+            touched_ = true;
     });
     // Leaving the grid for another control of the same window stores the row.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         auto inside = [this](QWidget* w) { return w && (w == this || isAncestorOf(w)); };
         if (!inside(old) || inside(now) || !now || now->window() != window()) return;
+        if (onExit) guarded(session_.prompter(), [&] { onExit(); });
         QTimer::singleShot(0, this, [this] {
             if (hasFocus() || !isVisible()) return;
             if (!leaveRow()) setFocus(Qt::OtherFocusReason);
@@ -222,8 +270,12 @@ QWidget* RecordGrid::navigator(const QString& name, const NavigatorHints& hints)
         tool->setStatusTip(b.hint);
         tool->setFocusPolicy(Qt::NoFocus);  // pressing one does not leave the grid
         tool->setFixedSize(24, 22);
-        if (b.action) connectGuarded(tool, &QToolButton::clicked, this, b.action);
-        else connectGuarded(tool, &QToolButton::clicked, this, [this] { postRow(); });
+        connect(tool, &QToolButton::clicked, this, [this, action = b.action] {
+            guarded(session_.prompter(), [&] {
+                if (action) (this->*action)();
+                else postRow();
+            });
+        });
         layout->addWidget(tool);
     }
     layout->addStretch();
@@ -250,36 +302,60 @@ std::string RecordGrid::currentField() const {
     return i.isValid() ? model_->column(i.column()).field : std::string();
 }
 
-void RecordGrid::insertRow() {
-    if (!leaveRow()) return;
-    view().insert();
-    touched_ = false;
-    setFocus(Qt::OtherFocusReason);
-    goToColumn(model_->column(0).field);  // the first column, "Dia" in the document grids
+void RecordGrid::finishEditing(bool keepText) {
+    if (state() != QAbstractItemView::EditingState) return;
+    QWidget* editor = indexWidget(currentIndex());
+    if (!editor) return;
+    if (keepText) commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
+// A new row begun by the grid (insert before the current row, or append at
+// the end) starts at the first column, "Dia" in the document grids.
+void RecordGrid::startRow(void (Cursor::*start)()) {
+    finishEditing();
+    if (!leaveRow()) return;
+    starting_ = true;
+    try {
+        (view().*start)();
+    } catch (...) {
+        starting_ = false;
+        throw;
+    }
+    starting_ = false;
+    touched_ = false;
+    setFocus(Qt::OtherFocusReason);
+    goToColumn(model_->column(0).field);
+}
+
+void RecordGrid::insertRow() { startRow(&Cursor::insert); }
+
 void RecordGrid::deleteRow() {
+    finishEditing();
     Cursor& v = view();
     if (!v.active() || (v.isEmpty() && !v.inEdit())) return;
     if (v.state() == CursorState::Insert) {
         v.cancel();
         return;
     }
-    if (!session_.prompter().question("Confirma a exclusão do registro selecionado?", "Confirmação")) return;
+    if (!session_.prompter().questionDefaultNo(deleteQuestion, "Confirmação")) return;
     v.remove();
 }
 
 bool RecordGrid::postRow() {
-    if (state() == QAbstractItemView::EditingState) {
-        // The open editor's text is the row's too.
-        if (QWidget* editor = indexWidget(currentIndex())) commitData(editor);
-    }
+    finishEditing();  // the open editor's text is the row's too
     return leaveRow();
 }
 
 void RecordGrid::cancelRow() {
-    if (state() == QAbstractItemView::EditingState) closePersistentEditor(currentIndex());
+    finishEditing(false);
     if (view().inEdit()) view().cancel();
+}
+
+bool RecordGrid::upperCased(QChar c) const { return isLowerAsciiLetter(c) || (upperCaseEveryLetter && c.isLower()); }
+
+void RecordGrid::runEllipsis(const std::string& field) {
+    if (onEllipsis) guarded(session_.prompter(), [&] { onEllipsis(field); });
 }
 
 bool RecordGrid::leaveRow() {
@@ -301,8 +377,11 @@ bool RecordGrid::leaveRow() {
 
 void RecordGrid::showRefusal(std::exception_ptr e) {
     // The grid first moves to the column the rule names, then the message.
-    if (auto field = session_.takeReturnColumn(name_)) goToColumn(*field);
-    guarded([&] { std::rethrow_exception(e); });
+    if (auto field = session_.takeReturnColumn(name_)) {
+        if (!hasFocus()) setFocus(Qt::OtherFocusReason);
+        goToColumn(*field);
+    }
+    guarded(session_.prompter(), [&] { std::rethrow_exception(e); });
 }
 
 void RecordGrid::honourReturnColumn() {
@@ -313,14 +392,18 @@ void RecordGrid::honourReturnColumn() {
 }
 
 void RecordGrid::refreshHelp() {
-    if (columnHelp) guarded([&] { columnHelp(); });
+    if (showStatus) {
+        const QModelIndex i = currentIndex();
+        guarded(session_.prompter(), [&] { showStatus(i.isValid() ? model_->column(i.column()).statusText : QString()); });
+    }
+    if (columnHelp) guarded(session_.prompter(), [&] { columnHelp(); });
 }
 
 void RecordGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
     if (!current.isValid()) return;
     if (current.row() != previous.row() && !settling_)
-        guarded([&] { model_->makeCurrent(current.row()); });
+        guarded(session_.prompter(), [&] { model_->makeCurrent(current.row()); });
     if (current.column() != previous.column() && !settling_) honourReturnColumn();
     if (current.column() != previous.column() || current.row() != previous.row()) refreshHelp();
     viewport()->update();  // the "..." button follows the current cell
@@ -329,7 +412,7 @@ void RecordGrid::currentChanged(const QModelIndex& current, const QModelIndex& p
 void RecordGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
     QTableView::closeEditor(editor, hint);
     // Enter in a cell: the cell is taken, then the row is stored.
-    if (hint == QAbstractItemDelegate::SubmitModelCache)
+    if (hint == QAbstractItemDelegate::SubmitModelCache && enterStoresRow)
         QTimer::singleShot(0, this, [this] { postRow(); });
 }
 
@@ -341,7 +424,7 @@ void RecordGrid::mousePressEvent(QMouseEvent* e) {
 void RecordGrid::focusInEvent(QFocusEvent* e) {
     QTableView::focusInEvent(e);
     if (e->reason() == Qt::PopupFocusReason || e->reason() == Qt::ActiveWindowFocusReason) return;
-    if (onEnter) guarded([&] { onEnter(); });
+    if (onEnter) guarded(session_.prompter(), [&] { onEnter(); });
     if (!currentIndex().isValid() && model_->rowCount() > 0) {
         const int row = view().viewPosition();
         settling_ = true;
@@ -358,44 +441,39 @@ void RecordGrid::keyPressEvent(QKeyEvent* e) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
             if (ctrl && current.isValid() && model_->column(current.column()).ellipsis && onEllipsis) {
-                guarded([&] { onEllipsis(model_->column(current.column()).field); });
+                runEllipsis(model_->column(current.column()).field);
                 return;
             }
-            if (state() != QAbstractItemView::EditingState) {
+            if (state() != QAbstractItemView::EditingState && enterStoresRow) {
                 postRow();
                 return;
             }
             break;
         case Qt::Key_Escape:
             if (state() != QAbstractItemView::EditingState) {
-                guarded([&] { cancelRow(); });
+                guarded(session_.prompter(), [&] { cancelRow(); });
                 return;
             }
             break;
         case Qt::Key_Insert:
-            guarded([&] { insertRow(); });
+            guarded(session_.prompter(), [&] { insertRow(); });
             return;
         case Qt::Key_Delete:
             if (ctrl) {
-                guarded([&] { deleteRow(); });
+                guarded(session_.prompter(), [&] { deleteRow(); });
                 return;
             }
             break;
         case Qt::Key_F2:
             if (current.isValid() && model_->column(current.column()).ellipsis && onEllipsis) {
-                guarded([&] { onEllipsis(model_->column(current.column()).field); });
+                runEllipsis(model_->column(current.column()).field);
                 return;
             }
             break;
         case Qt::Key_Down:
             // Down from the last stored row starts a new one, as in a spreadsheet.
             if (current.isValid() && current.row() == model_->rowCount() - 1 && !view().inEdit()) {
-                guarded([&] {
-                    if (!leaveRow()) return;
-                    view().append();
-                    touched_ = false;
-                    goToColumn(model_->column(0).field);
-                });
+                guarded(session_.prompter(), [&] { startRow(&Cursor::append); });
                 return;
             }
             break;
@@ -407,7 +485,7 @@ void RecordGrid::keyPressEvent(QKeyEvent* e) {
     if (current.isValid() && text.size() == 1 && text[0].isPrint() && !ctrl) {
         const QString accepted = model_->column(current.column()).acceptedKeys;
         if (!accepted.isEmpty() && !accepted.contains(text[0])) return;
-        if (isLowerAsciiLetter(text[0])) {
+        if (upperCased(text[0])) {
             QKeyEvent upper(e->type(), e->key(), e->modifiers(), text.toUpper());
             QTableView::keyPressEvent(&upper);
             return;

@@ -1,12 +1,18 @@
 #pragma once
 // The editable grid every document view is typed into (invoices, tickets,
 // documents, deductions): a table over CursorTableModel that behaves like a
-// spreadsheet that knows the record's rules.
+// spreadsheet that knows the record's rules. A document grid is a RecordGrid
+// with its columns (ColumnSpec) and a few settings and hooks; nothing here
+// knows which document it shows.
 //
-// - Typing: letters a to z become upper case; a column may accept only some
-//   keys; a column with a pick list edits in a combo box; Tab moves from cell
-//   to cell; Enter stores the row; Esc abandons the row's changes; Insert
-//   starts a new row; Ctrl+Delete deletes the current row after asking.
+// - Typing: letters become upper case (a to z, or every letter); a column
+//   may accept only some keys, type into a mask, or edit in a combo box with
+//   a pick list computed when the editor opens; Tab moves from cell to cell;
+//   Enter stores the row (or only takes the cell); Esc abandons the row's
+//   changes; Insert starts a new row; Ctrl+Delete deletes the current row
+//   after asking.
+// - A column with a "..." button shows it on its current cell and in its
+//   editor; pressing it (or Ctrl+Enter or F2) calls onEllipsis.
 // - Leaving the row or the grid stores it; a refused row keeps the focus,
 //   moves to the column the rule named and keeps every typed value. A new
 //   row the user typed nothing into is dropped.
@@ -17,6 +23,7 @@
 //   buttons with their hints.
 #include <QTableView>
 #include <QWidget>
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -53,6 +60,14 @@ public:
     void setFieldHidden(const std::string& field, bool hidden);
     std::string currentField() const;
 
+    // The open cell editor hands its text to the record (or drops it) and
+    // closes; buttons that take no focus from the grid come here first.
+    void finishEditing(bool keepText = true);
+
+    // A refusal of the row's rules: when the rule named a column the grid
+    // takes the focus there, then the message is shown.
+    void showRefusal(std::exception_ptr e);
+
     // Navigator actions, also reached from the keyboard.
     void insertRow();
     void deleteRow();
@@ -61,6 +76,14 @@ public:
 
     // The ticket grids honour a return-column request for any row state.
     bool honourReturnAlways = false;
+    // Enter in a cell stores the row; otherwise it only takes the cell.
+    bool enterStoresRow = true;
+    // Accented letters are upper-cased too, not only a to z.
+    bool upperCaseEveryLetter = false;
+    // Asked before the current row is deleted ("Não" is the default answer).
+    std::string deleteQuestion = "Confirma a exclusão do registro selecionado?";
+    // Shows the current column's statusText whenever the column help runs.
+    std::function<void(const QString&)> showStatus;
     // Runs on every column change after the return-column step, when the
     // grid is entered, when a cell is clicked and when the view moves:
     // the column help of the status bar and the pick lists follow the row.
@@ -70,6 +93,9 @@ public:
     std::function<void(const std::string& field)> onEllipsis;
     // The grid took the focus (its enter handler).
     std::function<void()> onEnter;
+    // The focus went to another control of the grid's window; the pending
+    // row is stored just after.
+    std::function<void()> onExit;
 
     // The user typed into the row being inserted (a row never typed into is
     // dropped when left).
@@ -88,15 +114,18 @@ private:
     // Settles the row before the current row changes to another one; false
     // keeps the grid where it is.
     bool leaveRow();
-    void showRefusal(std::exception_ptr e);
     void honourReturnColumn();
     void refreshHelp();
+    void startRow(void (Cursor::*start)());
+    bool upperCased(QChar c) const;
+    void runEllipsis(const std::string& field);
 
     AppSession& session_;
     CursorTableModel* model_;
     std::string name_;
     bool touched_ = false;
     bool settling_ = false;
+    bool starting_ = false;  // inside the grid's own insert or append
     Subscription typed_;
 };
 

@@ -1,10 +1,17 @@
 #pragma once
 // A main window with every other window over a fresh data folder of its own,
 // answering through a recording prompter. For the window tests only (Qt).
+#include <QComboBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
 #include <memory>
 
 #include "app/startup.h"
 #include "declarants/module_rules.h"
+#include "declarants/ui/declarant_list_dialog.h"
+#include "declarants/ui/fiscal_tab.h"
 #include "support/fixture.h"
 #include "ui/main_window.h"
 #include "ui/windows.h"
@@ -27,5 +34,27 @@ struct Shell {
     }
     RecordingPrompter& prompter() { return world.prompter; }
 };
+
+// Opens the first declarant of the list as "Abrir declarante cadastrado"
+// does, then "Dados Fiscais" on its first month, the invoices sub-tab and
+// the declared invoice service `codigo`.
+inline DadosFiscais& abreServicoDeNotas(Shell& s, const QString& codigo) {
+    QTimer::singleShot(0, [&s] {
+        auto* lista = s.janelas.frmListaDeclarante;
+        lista->grdDeclarante->selectRow(0);
+        lista->btnAbrirDeclarante->click();
+    });
+    s.principal->acao("mnuDeclarante")->trigger();
+    DadosFiscais& f = *s.principal->dadosFiscais;
+    s.principal->ctrTabDeclaracao->setCurrentWidget(s.principal->tabDadosFiscais);
+    f.cboMesIncidenciaEnter();
+    f.cboMesIncidencia->setCurrentIndex(0);
+    f.cboMesIncidenciaChange();
+    f.ctrTabDocumentoFiscal->setCurrentWidget(f.nf.aba);
+    f.ComboServicoEnter(f.nf);
+    f.nf.cboServico->setCurrentText(codigo);
+    f.cboServicoDeclaradoChange();
+    return f;
+}
 
 }  // namespace zim::test

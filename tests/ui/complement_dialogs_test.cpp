@@ -231,21 +231,7 @@ private slots:
         w.addDeclaredService(test::kDeclarantCnpj, test::kDeclarantCcm, "04/2006", "D", "0");
         w.dtm->DBZIM.run("INSERT INTO servico_declarante (CD_CNPJ_CPF_DEC, CD_CCM_DEC, NR_SERV) VALUES (?, ?, '04031')",
                          {test::kDeclarantCnpj, test::kDeclarantCcm});
-        noProximoDialogo([&] {
-            auto* lista = s.janelas.frmListaDeclarante;
-            lista->grdDeclarante->selectRow(0);
-            lista->btnAbrirDeclarante->click();
-        });
-        s.principal->acao("mnuDeclarante")->trigger();
-        DadosFiscais& f = *s.principal->dadosFiscais;
-        s.principal->ctrTabDeclaracao->setCurrentWidget(s.principal->tabDadosFiscais);
-        f.cboMesIncidenciaEnter();
-        f.cboMesIncidencia->setCurrentIndex(0);
-        f.cboMesIncidenciaChange();
-        f.ctrTabDocumentoFiscal->setCurrentWidget(f.nf.aba);
-        f.ComboServicoEnter(f.nf);
-        f.nf.cboServico->setCurrentText("04031");
-        f.cboServicoDeclaradoChange();
+        DadosFiscais& f = test::abreServicoDeNotas(s, "04031");
         QVERIFY(f.nf.btnRegimeEspecial->isEnabled());
 
         noProximoDialogo([&] {

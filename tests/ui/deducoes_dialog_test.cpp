@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -14,15 +15,15 @@
 #include "app/startup.h"
 #include "records/deducao_rules.h"
 #include "records/deducoes.h"
-#include "records/ui/deducao_grid.h"
 #include "records/ui/deducoes_dialog.h"
 #include "records/ui/razao_ded_dialog.h"
 #include "support/document_rows.h"
 #include "ui/cursor_model.h"
+#include "ui/record_grid.h"
 
 namespace {
 
-using zim::GradeDeducao;
+using zim::RecordGrid;
 using zim::TipoDeducao;
 
 // A stored invoice of 10/04/2006 worth 1.000,00, current in the invoice view.
@@ -44,8 +45,8 @@ struct Nota {
 // Types `texto` into the cell of `campo` of the grid's current row, as the
 // user does: the cell's editor opens, takes the keys and hands them over
 // when Enter is pressed.
-void digita(GradeDeducao* g, const char* campo, const QString& texto) {
-    const QModelIndex celula = g->model()->index(g->modelo()->cursor().viewPosition(), g->colunaDe(campo));
+void digita(RecordGrid* g, const char* campo, const QString& texto) {
+    const QModelIndex celula = g->model()->index(g->recordModel()->cursor().viewPosition(), g->columnOf(campo));
     g->setCurrentIndex(celula);
     g->edit(celula);
     QWidget* editor = QApplication::focusWidget();
@@ -60,14 +61,14 @@ void digita(GradeDeducao* g, const char* campo, const QString& texto) {
 }
 
 // A new row typed into the grid, started with the navigator's insert button.
-void digitaDeducao(GradeDeducao* g, const QString& numero, const QString& valorNota, const QString& valor) {
+void digitaDeducao(RecordGrid* g, const QString& numero, const QString& valorNota, const QString& valor) {
     g->setFocus();
-    QTest::mouseClick(g->parentWidget()->findChild<QWidget*>(g->tipo() == TipoDeducao::Subempreitada
+    QTest::mouseClick(g->parentWidget()->findChild<QWidget*>(g->objectName() == "grdDeducoes_Subempreitadas"
                                                                   ? "dbnDeducoesSubempreitadas"
                                                                   : "dbnDeducoesMateriais")
-                          ->findChild<QWidget*>("btnInsere"),
+                          ->findChild<QWidget*>("btnInsert"),
                       Qt::LeftButton);
-    QCOMPARE(g->currentIndex().column(), g->colunaDe("NM_RZSOC_DED"));
+    QCOMPARE(g->currentIndex().column(), g->columnOf("NM_RZSOC_DED"));
     digita(g, "NM_RZSOC_DED", "construtora alfa");
     digita(g, "CD_CNPJ_CPF_DED", "11444777000161");
     digita(g, "DT_EMIS_DED", "05042006");
@@ -97,9 +98,9 @@ private slots:
         auto* total = dialogo.findChild<QLineEdit*>("edtVL_TOT_DED");
         QCOMPARE(total->text(), QString("0,00"));
 
-        GradeDeducao* sub = dialogo.grade(TipoDeducao::Subempreitada);
-        GradeDeducao* mat = dialogo.grade(TipoDeducao::Materiais);
-        QVERIFY(!sub->isColumnHidden(sub->colunaDe("SG_ESTADO_DED")));
+        RecordGrid* sub = dialogo.grade(TipoDeducao::Subempreitada);
+        RecordGrid* mat = dialogo.grade(TipoDeducao::Materiais);
+        QVERIFY(!sub->isColumnHidden(sub->columnOf("SG_ESTADO_DED")));
         QVERIFY(sub->isColumnHidden(3) && mat->isColumnHidden(4));  // the invoice number's place
         digitaDeducao(sub, "15", "1.000,00", "600,00");
         // Leaving the grid stores its row.
@@ -110,13 +111,13 @@ private slots:
         // The materials note of the same number: typing its value fills the
         // deduction, which the pair's sum refuses; 400,00 is accepted.
         digitaDeducao(mat, "15", "1.000,00", "");
-        QCOMPARE(mat->modelo()->cursor().asDouble("VL_DED"), 1000.0);
+        QCOMPARE(mat->recordModel()->cursor().asDouble("VL_DED"), 1000.0);
         sub->setFocus();
         QTRY_VERIFY(n.world.prompter.last().find("A soma das deduções") == 0);
         QVERIFY(mat->hasFocus() || mat->isAncestorOf(QApplication::focusWidget()));
-        QCOMPARE(mat->currentIndex().column(), mat->colunaDe("NM_RZSOC_DED"));
+        QCOMPARE(mat->currentIndex().column(), mat->columnOf("NM_RZSOC_DED"));
         digita(mat, "VL_DED", "400,00");
-        QTest::mouseClick(dialogo.findChild<QWidget*>("dbnDeducoesMateriais")->findChild<QWidget*>("btnGrava"),
+        QTest::mouseClick(dialogo.findChild<QWidget*>("dbnDeducoesMateriais")->findChild<QWidget*>("btnPost"),
                           Qt::LeftButton);
         QCOMPARE(n.world.count("deducao"), 2LL);
         QCOMPARE(total->text(), QString("1.000,00"));
@@ -132,6 +133,38 @@ private slots:
                  std::string("E15:600.0,M15:400.0"));
     }
 
+    // Each column takes only its keys, the date is typed in full into its
+    // mask, the status bar follows the column, and Enter takes the cell
+    // without storing the row.
+    void theGridsTypingRules() {
+        Nota n;
+        QVERIFY(zim::PreparaDeducoes(n.dtm));
+        zim::TfrmDeducoes dialogo(n.dtm);
+        dialogo.show();
+        QApplication::setActiveWindow(&dialogo);
+        QVERIFY(QTest::qWaitForWindowActive(&dialogo));
+        RecordGrid* sub = dialogo.grade(TipoDeducao::Subempreitada);
+        auto* barra = dialogo.findChild<QStatusBar*>("staDeducoes");
+        sub->setFocus();
+        QTest::mouseClick(dialogo.findChild<QWidget*>("dbnDeducoesSubempreitadas")->findChild<QWidget*>("btnInsert"),
+                          Qt::LeftButton);
+        digita(sub, "NM_RZSOC_DED", "obras sao joao");
+        digita(sub, "CD_CNPJ_CPF_DED", "11.444.777/0001-61x");
+        QCOMPARE(barra->currentMessage(), QString("Informe o CNPJ ou CPF sem pontos ou traços."));
+        digita(sub, "DT_EMIS_DED", "05a042006");
+        QCOMPARE(barra->currentMessage(), QString("Informe a data de emissão separada por barras: dd/mm/aaaa"));
+        digita(sub, "NR_DOC_DED", "1-5");
+        QCOMPARE(barra->currentMessage(), QString());
+
+        zim::Cursor& v = sub->recordModel()->cursor();
+        QCOMPARE(QString::fromStdString(v.asString("NM_RZSOC_DED")), QString("OBRAS SAO JOAO"));
+        QCOMPARE(QString::fromStdString(v.asString("CD_CNPJ_CPF_DED")), QString("11444777000161"));
+        QCOMPARE(v.field("DT_EMIS_DED").asDate()->iso(), std::string("2006-04-05"));
+        QCOMPARE(QString::fromStdString(v.asString("NR_DOC_DED")), QString("15"));
+        QCOMPARE(v.state(), zim::CursorState::Insert);
+        QCOMPARE(n.world.count("deducao"), 0LL);
+    }
+
     // The party search offers what the declarant used and fills the row.
     void aPartyChosenFromTheSearchFillsTheRow() {
         Nota n;
@@ -140,15 +173,15 @@ private slots:
         dialogo.show();
         QApplication::setActiveWindow(&dialogo);
         QVERIFY(QTest::qWaitForWindowActive(&dialogo));
-        GradeDeducao* sub = dialogo.grade(TipoDeducao::Subempreitada);
+        RecordGrid* sub = dialogo.grade(TipoDeducao::Subempreitada);
         digitaDeducao(sub, "15", "100,00", "100,00");
-        QTest::mouseClick(dialogo.findChild<QWidget*>("dbnDeducoesSubempreitadas")->findChild<QWidget*>("btnGrava"),
+        QTest::mouseClick(dialogo.findChild<QWidget*>("dbnDeducoesSubempreitadas")->findChild<QWidget*>("btnPost"),
                           Qt::LeftButton);
 
         // The "..." of "Razão Social" in a new row of the materials grid.
-        GradeDeducao* mat = dialogo.grade(TipoDeducao::Materiais);
+        RecordGrid* mat = dialogo.grade(TipoDeducao::Materiais);
         mat->setFocus();
-        QTest::mouseClick(dialogo.findChild<QWidget*>("dbnDeducoesMateriais")->findChild<QWidget*>("btnInsere"),
+        QTest::mouseClick(dialogo.findChild<QWidget*>("dbnDeducoesMateriais")->findChild<QWidget*>("btnInsert"),
                           Qt::LeftButton);
         mat->edit(mat->currentIndex());
         QWidget* editor = QApplication::focusWidget();
@@ -170,7 +203,7 @@ private slots:
         });
         QTRY_VERIFY(escolheu);
         QTRY_VERIFY(!busca->isVisible());
-        zim::Cursor& v = mat->modelo()->cursor();
+        zim::Cursor& v = mat->recordModel()->cursor();
         QCOMPARE(v.state(), zim::CursorState::Insert);
         QCOMPARE(QString::fromStdString(v.asString("NM_RZSOC_DED")), QString("CONSTRUTORA ALFA"));
         QCOMPARE(QString::fromStdString(v.asString("CD_CNPJ_CPF_DED")), QString("11444777000161"));

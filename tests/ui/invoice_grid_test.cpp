@@ -45,21 +45,7 @@ GradeNF_emitida& abreNotasDeJunho(Shell& s) {
     s.world.dtm->DBZIM.run("INSERT INTO servico_declarante (CD_CNPJ_CPF_DEC, CD_CCM_DEC, NR_SERV) VALUES (?, ?, ?)",
                            {"11222333000181", "12345679", "01011"});
     s.world.addDeclaredService("11222333000181", "12345679", "06/2006", "N", "01011");
-    QTimer::singleShot(0, [&] {
-        auto* lista = s.janelas.frmListaDeclarante;
-        lista->grdDeclarante->selectRow(0);
-        lista->btnAbrirDeclarante->click();
-    });
-    s.principal->acao("mnuDeclarante")->trigger();
-    DadosFiscais& f = *s.principal->dadosFiscais;
-    s.principal->ctrTabDeclaracao->setCurrentWidget(s.principal->tabDadosFiscais);
-    f.cboMesIncidenciaEnter();
-    f.cboMesIncidencia->setCurrentIndex(0);
-    f.cboMesIncidenciaChange();
-    f.ctrTabDocumentoFiscal->setCurrentWidget(f.nf.aba);
-    f.ComboServicoEnter(f.nf);
-    f.nf.cboServico->setCurrentIndex(f.nf.cboServico->findText("01011"));
-    f.cboServicoDeclaradoChange();
+    DadosFiscais& f = test::abreServicoDeNotas(s, "01011");
     // The declarant list was the active window: the main window is again.
     QApplication::setActiveWindow(s.principal.get());
     QCoreApplication::processEvents();

@@ -456,7 +456,7 @@ void DadosFiscais::ligaGradeNF() {
     grdNF_emitida->habilitaComplemento = [this](bool on) { nf.btnComplemento->setEnabled(on); };
     // The "..." of "Valor de Deduções" opens the deductions of the invoice.
     grdNF_emitida->onEllipsis = [this](const std::string& campo) {
-        if (campo == "VL_TOT_DED") MostraDeducoes(s_, this);
+        if (campo == "VL_TOT_DED") MostraDeducoes(s_, window());
     };
     s_.session.onInvoiceComplementApplies = [this](bool on) { nf.btnComplemento->setEnabled(on); };
     s_.session.onInvoiceViewClosed = [this] { mostraTotais(nf, TotaisDocumentos{}); };

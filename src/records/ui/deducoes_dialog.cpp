@@ -1,13 +1,11 @@
 #include "records/ui/deducoes_dialog.h"
 
-#include <QApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/startup.h"
@@ -15,11 +13,11 @@
 #include "base/session.h"
 #include "records/deducao_rules.h"
 #include "records/deducoes.h"
-#include "records/ui/deducao_grid.h"
 #include "records/ui/razao_ded_dialog.h"
 #include "store/dtm.h"
 #include "ui/guard.h"
 #include "ui/help.h"
+#include "ui/record_grid.h"
 #include "ui/ui_helpers.h"
 
 namespace zim {
@@ -33,11 +31,72 @@ constexpr const char* kAtencao =
     "indevidas estarão sujeitas às penalizações cabíveis. Informar também o CNPJ/CPF do Tomador de Serviço na "
     "Nota Fiscal emitida declarada";
 
-QGroupBox* grupo(const char* titulo, GradeDeducao* grade, QWidget* parent) {
+constexpr const char* kDicaCnpj = "Informe o CNPJ ou CPF sem pontos ou traços.";
+constexpr const char* kDicaData = "Informe a data de emissão separada por barras: dd/mm/aaaa";
+
+QStringList lista(const std::vector<std::string>& itens) {
+    QStringList l;
+    for (const auto& i : itens) l << qs(i);
+    return l;
+}
+
+// The columns of a deduction grid. The free place (3 in the subcontracted
+// grid, 4 in the materials grid) holds the invoice number, hidden; the rules
+// move the grids by these places. The pick lists are computed when a cell's
+// editor opens, so the municipalities always follow the row's state.
+std::vector<ColumnSpec> colunas(Tdtm& dtm, TipoDeducao tipo) {
+    const Qt::Alignment direita = Qt::AlignRight | Qt::AlignVCenter;
+    const QString digitos = QStringLiteral("0123456789");
+    const QString valores = QStringLiteral("0123456789,.");
+    Cursor& v = VisaoDeducao(dtm, tipo);
+    std::vector<ColumnSpec> c = {
+        {.title = u("Razão Social"), .field = "NM_RZSOC_DED", .width = 220, .ellipsis = true},
+        {.title = u("CNPJ / CPF"), .field = "CD_CNPJ_CPF_DED", .width = 120, .acceptedKeys = digitos,
+         .ellipsis = true, .statusText = u(kDicaCnpj)},
+        {.title = u("Data de Emissão"), .field = "DT_EMIS_DED", .width = 95, .acceptedKeys = digitos + "/",
+         .inputMask = QStringLiteral("99/99/9999; "), .statusText = u(kDicaData)},
+        {.title = u("Nº da Nota Fiscal"), .field = "NR_DOC_DED", .width = 95, .acceptedKeys = digitos,
+         .alignment = direita},
+        {.title = u("Valor da Nota"), .field = "VL_DOC_DED", .width = 100, .acceptedKeys = valores,
+         .alignment = direita},
+        {.title = u("Valor da Dedução"), .field = "VL_DED", .width = 100, .acceptedKeys = valores,
+         .alignment = direita},
+        {.title = u("Estado"), .field = "SG_ESTADO_DED", .width = 50,
+         .pickList = [&dtm] { return lista(EstadosDeducao(dtm)); }},
+        {.title = u("Município"), .field = "NM_MUNI_DED", .width = 170,
+         .pickList = [&dtm, &v] { return lista(MunicipiosDeducao(dtm, v.asString("SG_ESTADO_DED"))); }},
+    };
+    const ColumnSpec numeroDaNota{.title = u("Número"), .field = "NR_NF", .width = 0, .readOnly = true};
+    c.insert(c.begin() + (tipo == TipoDeducao::Subempreitada ? 3 : 4), numeroDaNota);
+    return c;
+}
+
+NavigatorHints dicas(TipoDeducao tipo) {
+    const QString qual = tipo == TipoDeducao::Subempreitada ? u("Dedução Subempreitada") : u("Dedução Materiais");
+    return {u("Inclui uma nova linha de ") + qual, u("Exclui a ") + qual + u(" selecionada"),
+            u("Confirma os dados digitados da ") + qual, u("Cancela alteração de dados da ") + qual};
+}
+
+// The grid of one kind: a row is stored only when it is left, posted or
+// confirmed (Enter takes the cell), every letter is upper-cased, and the
+// deletion asks the deduction's own question.
+RecordGrid* criaGrade(Tdtm& dtm, TipoDeducao tipo, QWidget* parent) {
+    auto* g = new RecordGrid(dtm.session, VisaoDeducao(dtm, tipo), colunas(dtm, tipo),
+                             QString::fromUtf8(NomeDaGradeDeducao(tipo)), parent);
+    g->setFieldHidden("NR_NF", true);
+    g->enterStoresRow = false;
+    g->upperCaseEveryLetter = true;
+    g->deleteQuestion = PerguntaExclusaoDeducao;
+    return g;
+}
+
+QGroupBox* grupo(const char* titulo, RecordGrid* grade, TipoDeducao tipo, QWidget* parent) {
     auto* g = new QGroupBox(u(titulo), parent);
     auto* layout = new QVBoxLayout(g);
     layout->addWidget(grade);
-    layout->addWidget(grade->criaNavegador(g));
+    const char* navegador =
+        tipo == TipoDeducao::Subempreitada ? "dbnDeducoesSubempreitadas" : "dbnDeducoesMateriais";
+    layout->addWidget(grade->navigator(navegador, dicas(tipo)));
     return g;
 }
 
@@ -46,8 +105,8 @@ QGroupBox* grupo(const char* titulo, GradeDeducao* grade, QWidget* parent) {
 TfrmDeducoes::TfrmDeducoes(Tdtm& dtm, QWidget* parent)
     : QDialog(parent),
       dtm_(dtm),
-      grdSubempreitadas_(new GradeDeducao(dtm_, TipoDeducao::Subempreitada, this)),
-      grdMateriais_(new GradeDeducao(dtm_, TipoDeducao::Materiais, this)),
+      grdSubempreitadas_(criaGrade(dtm_, TipoDeducao::Subempreitada, this)),
+      grdMateriais_(criaGrade(dtm_, TipoDeducao::Materiais, this)),
       lblVL_MAX_(new QLabel(this)),
       edtVL_TOT_DED_(new QLineEdit(this)),
       btnOkDeducoes_(new QPushButton("OK", this)),
@@ -81,16 +140,21 @@ TfrmDeducoes::TfrmDeducoes(Tdtm& dtm, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblVL_MAX_);
-    layout->addWidget(grupo("Deduções de Subempreitadas ", grdSubempreitadas_, this), 1);
-    layout->addWidget(grupo("Deduções de Materiais  /  outras reduções na base de cálculo ", grdMateriais_, this), 1);
+    layout->addWidget(grupo("Deduções de Subempreitadas ", grdSubempreitadas_, TipoDeducao::Subempreitada, this), 1);
+    layout->addWidget(grupo("Deduções de Materiais  /  outras reduções na base de cálculo ", grdMateriais_,
+                            TipoDeducao::Materiais, this),
+                      1);
     layout->addLayout(total);
     layout->addWidget(atencao);
     layout->addWidget(staDeducoes_);
     resize(1020, 640);
 
-    for (GradeDeducao* g : {grdSubempreitadas_, grdMateriais_}) {
-        g->mostraNaBarra = [this](const QString& t) { staDeducoes_->showMessage(t); };
-        g->aoPesquisarParte = [this, g] { pesquisaParte(g->tipo()); };
+    for (TipoDeducao tipo : {TipoDeducao::Subempreitada, TipoDeducao::Materiais}) {
+        RecordGrid* g = grade(tipo);
+        g->showStatus = [this](const QString& t) { staDeducoes_->showMessage(t); };
+        g->onEnter = [this, g] { ajustaAoMes(g); };
+        g->onExit = [this] { staDeducoes_->showMessage(" "); };
+        g->onEllipsis = [this, tipo](const std::string&) { pesquisaParte(tipo); };  // both buttons search
     }
     totalAnterior_ = dtm_.session.onDeductionTotal;
     dtm_.session.onDeductionTotal = [this](std::int64_t t) { mostraTotal(t); };
@@ -98,16 +162,11 @@ TfrmDeducoes::TfrmDeducoes(Tdtm& dtm, QWidget* parent)
     connect(btnOkDeducoes_, &QPushButton::clicked, this, [this] { confirma(); });
     connect(btnAjuda, &QPushButton::clicked, this,
             [&p] { guarded(p, [] { AbreAjuda(ArquivoAjuda(), kAjudaDeducoes); }); });
-    foco_ = connect(qApp, &QApplication::focusChanged, this, &TfrmDeducoes::focoMudou);
 }
 
-TfrmDeducoes::~TfrmDeducoes() {
-    // Hiding as it goes away moves the focus: this window no longer listens.
-    disconnect(foco_);
-    dtm_.session.onDeductionTotal = totalAnterior_;
-}
+TfrmDeducoes::~TfrmDeducoes() { dtm_.session.onDeductionTotal = totalAnterior_; }
 
-GradeDeducao* TfrmDeducoes::grade(TipoDeducao tipo) const {
+RecordGrid* TfrmDeducoes::grade(TipoDeducao tipo) const {
     return tipo == TipoDeducao::Subempreitada ? grdSubempreitadas_ : grdMateriais_;
 }
 
@@ -116,38 +175,41 @@ void TfrmDeducoes::showEvent(QShowEvent* event) {
     guarded(dtm_.session.prompter(), [this] {
         AbreVisoesDeducoes(dtm_);  // each view's opening shows the total
         lblVL_MAX_->setText(qs(TextoValorMaximoDeducoes(dtm_)));
-        for (GradeDeducao* g : {grdSubempreitadas_, grdMateriais_}) g->ajustaAoMes();
+        for (RecordGrid* g : {grdSubempreitadas_, grdMateriais_}) ajustaAoMes(g);
         grdSubempreitadas_->setFocus();
-        grdSubempreitadas_->vaiPara("NM_RZSOC_DED");
+        grdSubempreitadas_->goToColumn("NM_RZSOC_DED");
     });
 }
 
 void TfrmDeducoes::mostraTotal(std::int64_t dezMilesimos) { edtVL_TOT_DED_->setText(qs(TextoTotalDeducoes(dezMilesimos))); }
 
+// Entering a grid: the "Estado" column shows only from the cut-over on.
+void TfrmDeducoes::ajustaAoMes(RecordGrid* g) { g->setFieldHidden("SG_ESTADO_DED", !DeducoesComEstado(dtm_)); }
+
 // A refusal while rows of both grids are settled: the grid whose rule asked
 // for a column shows it; any other failure goes to the error box.
-static void recusaNaGrade(Tdtm& dtm, std::initializer_list<GradeDeducao*> grades, std::exception_ptr e) {
-    for (GradeDeducao* g : grades)
-        if (dtm.session.pendingReturnColumn(NomeDaGradeDeducao(g->tipo()))) return g->recusa(e);
-    guarded(dtm.session.prompter(), [&] { std::rethrow_exception(e); });
+void TfrmDeducoes::recusaNaGrade(std::exception_ptr e) {
+    for (TipoDeducao tipo : {TipoDeducao::Subempreitada, TipoDeducao::Materiais})
+        if (dtm_.session.pendingReturnColumn(NomeDaGradeDeducao(tipo))) return grade(tipo)->showRefusal(e);
+    guarded(dtm_.session.prompter(), [&] { std::rethrow_exception(e); });
 }
 
 void TfrmDeducoes::confirma() {
-    for (GradeDeducao* g : {grdSubempreitadas_, grdMateriais_}) g->fechaEdicao();
+    for (RecordGrid* g : {grdSubempreitadas_, grdMateriais_}) g->finishEditing();
     try {
         if (ConfirmaDeducoes(dtm_)) accept();
     } catch (...) {
-        recusaNaGrade(dtm_, {grdSubempreitadas_, grdMateriais_}, std::current_exception());
+        recusaNaGrade(std::current_exception());
     }
 }
 
 void TfrmDeducoes::done(int resultado) {
-    for (GradeDeducao* g : {grdSubempreitadas_, grdMateriais_}) g->fechaEdicao();
+    for (RecordGrid* g : {grdSubempreitadas_, grdMateriais_}) g->finishEditing();
     try {
         staDeducoes_->clearMessage();
         FechaDeducoes(dtm_);
     } catch (...) {
-        recusaNaGrade(dtm_, {grdSubempreitadas_, grdMateriais_}, std::current_exception());
+        recusaNaGrade(std::current_exception());
         return;
     }
     QDialog::done(resultado);
@@ -156,27 +218,15 @@ void TfrmDeducoes::done(int resultado) {
 // The party search of a grid's "..." buttons: its row is put into edit (an
 // empty grid starts one) and becomes the dialog's target.
 void TfrmDeducoes::pesquisaParte(TipoDeducao alvo) {
-    GradeDeducao* g = grade(alvo);
+    RecordGrid* g = grade(alvo);
     try {
         Cursor& v = VisaoDeducao(dtm_, alvo);
         if (!v.inEdit()) v.edit();
         frmRazaoDed_->mostra(alvo);
     } catch (...) {
-        g->recusa(std::current_exception());
+        g->showRefusal(std::current_exception());
     }
     g->setFocus();
-}
-
-// Leaving a grid for another control of the dialog stores its pending row,
-// once the focus change is over (a refusal takes the focus back).
-void TfrmDeducoes::focoMudou(QWidget* antes, QWidget* agora) {
-    if (!antes || !agora || !isAncestorOf(agora)) return;
-    for (GradeDeducao* g : {grdSubempreitadas_, grdMateriais_}) {
-        const bool saiu = (antes == g || g->isAncestorOf(antes)) && agora != g && !g->isAncestorOf(agora);
-        if (!saiu) continue;
-        staDeducoes_->showMessage(" ");
-        QTimer::singleShot(0, g, [g] { g->armazenaPendente(); });
-    }
 }
 
 void MostraDeducoes(Sistema& sistema, QWidget* parent) {

@@ -2,7 +2,8 @@
 // TfrmDeducoes, "Informações sobre deduções": the deductions of the current
 // invoice in two grids, subcontracted works and materials, with their
 // navigators, the invoice's maximum, the running total and OK. The steps are
-// the core's (records/deducoes.h); this is how they look.
+// the core's (records/deducoes.h); this is how they look. Each grid is a
+// RecordGrid over the view of its kind.
 #include <QDialog>
 #include <cstdint>
 #include <functional>
@@ -17,7 +18,7 @@ class QStatusBar;
 namespace zim {
 
 struct Sistema;
-class GradeDeducao;
+class RecordGrid;
 class Tdtm;
 class TfrmRazaoDed;
 
@@ -27,7 +28,7 @@ public:
     explicit TfrmDeducoes(Tdtm& dtm, QWidget* parent = nullptr);
     ~TfrmDeducoes() override;
 
-    GradeDeducao* grade(TipoDeducao tipo) const;
+    RecordGrid* grade(TipoDeducao tipo) const;
     TfrmRazaoDed* frmRazaoDed() const { return frmRazaoDed_; }
 
     // Every way of closing comes here: the close steps run first, and a
@@ -40,19 +41,19 @@ protected:
 private:
     void confirma();  // btnOkDeducoesClick
     void pesquisaParte(TipoDeducao alvo);
-    void focoMudou(QWidget* antes, QWidget* agora);
+    void ajustaAoMes(RecordGrid* grade);
+    void recusaNaGrade(std::exception_ptr e);
     void mostraTotal(std::int64_t dezMilesimos);
 
     Tdtm& dtm_;
-    GradeDeducao* grdSubempreitadas_;
-    GradeDeducao* grdMateriais_;
+    RecordGrid* grdSubempreitadas_;
+    RecordGrid* grdMateriais_;
     QLabel* lblVL_MAX_;
     QLineEdit* edtVL_TOT_DED_;
     QPushButton* btnOkDeducoes_;
     QStatusBar* staDeducoes_;
     TfrmRazaoDed* frmRazaoDed_;
     std::function<void(std::int64_t)> totalAnterior_;
-    QMetaObject::Connection foco_;
 };
 
 // The "Valor de Deduções" button of the invoice grid: the button's checks and
