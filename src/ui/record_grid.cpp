@@ -416,6 +416,23 @@ void RecordGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint
         QTimer::singleShot(0, this, [this] { postRow(); });
 }
 
+// Tab past the last column stores the row and goes to the first column of
+// the next one, as in a spreadsheet; on the last row it stays there (Qt would
+// wrap to the first row).
+QModelIndex RecordGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const QModelIndex current = currentIndex();
+    if (action != MoveNext || !current.isValid()) return QTableView::moveCursor(action, modifiers);
+    int last = model_->columnCount() - 1;
+    while (last > 0 && isColumnHidden(last)) --last;
+    if (current.column() < last) return QTableView::moveCursor(action, modifiers);
+    QPersistentModelIndex here(current);
+    if (!leaveRow()) return {};  // refused: its message was shown and the grid moved to its column
+    if (!here.isValid() || here.row() + 1 >= model_->rowCount()) return {};
+    int first = 0;
+    while (first < last && isColumnHidden(first)) ++first;
+    return model_->index(here.row() + 1, first);
+}
+
 void RecordGrid::mousePressEvent(QMouseEvent* e) {
     QTableView::mousePressEvent(e);
     refreshHelp();  // a click on a cell refreshes the help even on the same cell
