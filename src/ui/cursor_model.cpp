@@ -68,11 +68,11 @@ void CursorTableModel::tellUpTo(int rows) {
 }
 
 bool CursorTableModel::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && (int(told_.size()) < cursor_.viewRowsRead() || !cursor_.allRowsRead());
+    return !parent.isValid() && settled_ && (int(told_.size()) < cursor_.viewRowsRead() || !cursor_.allRowsRead());
 }
 
 void CursorTableModel::fetchMore(const QModelIndex& parent) {
-    if (parent.isValid()) return;
+    if (parent.isValid() || !settled_) return;
     guarded([&] { tellUpTo(int(told_.size()) + kFetchRows); });
 }
 
@@ -158,6 +158,8 @@ void CursorTableModel::refuse(std::exception_ptr e) {
 // The model shows the first rows of the view; a change past them is left to
 // the fetch that will show that part.
 void CursorTableModel::follow(const CursorNotice& n) {
+    if (n.event != CursorEvent::RecordChanged)
+        settled_ = n.event != CursorEvent::RowInserted && n.event != CursorEvent::RowRemoved;
     switch (n.event) {
         case CursorEvent::RowInserted:
             if (n.row > rowCount()) break;

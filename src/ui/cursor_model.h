@@ -84,6 +84,9 @@ private:
     std::vector<std::int64_t> told_;
     void retell();
     void tellUpTo(int rows);
+    // False between a row notice and the notice that ends the cursor's
+    // change: the cursor already holds rows the views have not been told of.
+    bool settled_ = true;
     Subscription subscription_;
 };
 
