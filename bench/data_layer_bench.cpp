@@ -115,7 +115,7 @@ void OpenFirstScreen(benchmark::State& state) {
     for (auto _ : state) {
         nf.close();
         nf.open();
-        for (int r = 0; r < 30 && r < nf.viewRowCount(); ++r) benchmark::DoNotOptimize(nf.viewRow(r));
+        for (int r = 0; r < 30 && r < nf.viewRowsRead(); ++r) benchmark::DoNotOptimize(nf.viewRow(r));
     }
 }
 

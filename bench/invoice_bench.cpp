@@ -69,7 +69,7 @@ void OpenGridFirstScreen(benchmark::State& state) {
     for (auto _ : state) {
         nf.close();
         nf.open();
-        for (int r = 0; r < 30 && r < nf.viewRowCount(); ++r) benchmark::DoNotOptimize(nf.rowValues(nf.viewRowid(r)));
+        for (int r = 0; r < 30 && r < nf.viewRowsRead(); ++r) benchmark::DoNotOptimize(nf.rowValues(nf.viewRowid(r)));
     }
 }
 

@@ -41,6 +41,9 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
 constexpr size_t kRowCacheLimit = 512;
 // Order keys of probed rows that are kept; the upper levels of a search of 100k rows.
 constexpr size_t kSortKeyCacheLimit = 4096;
+// Rows read when a view opens: more than a screen holds. Later reads take at
+// least as many rows as are known, so a whole view takes few statements.
+constexpr int kFirstChunk = 128;
 
 constexpr const char* kRowChangedOnPost =
     "O registro não foi gravado: ele foi alterado ou excluído por outro programa depois que a edição "
@@ -232,10 +235,22 @@ void Cursor::rebuildViewSql() {
     left.push_back("a.rowid");
     right.push_back("b.rowid");
 
+    // The order fields the link or an "=" term hold equal are the same in
+    // every row of the view; leaving them out of the reading key lets SQLite
+    // seek past the rows read.
+    auto heldEqual = [&](const std::string& f) {
+        return std::find(detailFields_.begin(), detailFields_.end(), f) != detailFields_.end() ||
+               std::any_of(filter_.begin(), filter_.end(), [&](const FilterTerm& t) { return t.op == "=" && t.field == f; });
+    };
+    keyFields_.clear();
+    for (const auto& f : order_)
+        if (!heldEqual(f)) keyFields_.push_back(f);
+    keyFields_.push_back("rowid");
+
     const std::string where = conditions.empty() ? "" : " WHERE " + joined(conditions, " AND ");
     viewConditions_ = conditions;
     viewOrder_ = " ORDER BY " + joined(orderTerms, ", ");
-    rowidsSql_ = "SELECT rowid FROM " + def_.name + where + viewOrder_;
+    rowidsSql_ = "SELECT " + joined(keyFields_, ", ") + " FROM " + def_.name;
     scanSql_ = selectRowSql_.substr(0, selectRowSql_.find(" WHERE rowid = ?")) + where + viewOrder_;
     inViewSql_ = "SELECT 1 FROM " + def_.name + " WHERE rowid = ?" +
                  (conditions.empty() ? "" : " AND " + joined(conditions, " AND "));
@@ -264,19 +279,101 @@ void Cursor::bindView(Statement& st, int first) const {
 
 // --- row set ----------------------------------------------------------------------
 
+// Starts the row set again and reads its first chunk; the rest is read when
+// something needs it, with the link values of now (the master may put
+// another row in its buffer meanwhile, for a calculation).
 void Cursor::loadRowids() {
     rowids_.clear();
     rowCache_.clear();
     sortKeys_.clear();
+    readAfter_.clear();
+    linkValues_.clear();
     ++generation_;
-    if (!linkHasRow()) return;
-    auto st = db_.prepared(rowidsSql_);
-    bindView(*st, 1);
-    while (st->step()) rowids_.push_back(st->column(0).asInt());
+    allRead_ = !linkHasRow();
+    if (allRead_) return;
+    for (const auto& f : masterFields_) linkValues_.push_back(master_->field(f));
+    for (const auto& t : filter_) linkValues_.push_back(t.op == "starts" ? Value(likePrefix(t.value.asString())) : t.value);
+    readChunk(kFirstChunk);
+}
+
+// The condition "sorts after `readAfter_`" from key field `i` on, as the
+// view's ORDER BY sorts (nulls first), with its values added to `params`.
+// A key without nulls is one row-value comparison, which SQLite seeks with
+// the order's index.
+std::string Cursor::afterKeySql(size_t i, std::vector<Value>& params) const {
+    auto term = [&](size_t k) {
+        return orderNoCase_ && keyFields_[k] != "rowid" ? keyFields_[k] + " COLLATE NOCASE" : keyFields_[k];
+    };
+    if (std::none_of(readAfter_.begin() + long(i), readAfter_.end(), [](const Value& v) { return v.isNull(); })) {
+        std::vector<std::string> left, right;
+        for (size_t k = i; k < keyFields_.size(); ++k) {
+            left.push_back(term(k));
+            right.push_back("?");
+            params.push_back(readAfter_[k]);
+        }
+        return "(" + joined(left, ", ") + ") > (" + joined(right, ", ") + ")";
+    }
+    const std::string& f = keyFields_[i];
+    if (readAfter_[i].isNull()) return "(" + f + " IS NOT NULL OR (" + f + " IS NULL AND " + afterKeySql(i + 1, params) + "))";
+    params.push_back(readAfter_[i]);
+    params.push_back(readAfter_[i]);
+    return "(" + term(i) + " > ? OR (" + term(i) + " = ? AND " + afterKeySql(i + 1, params) + "))";
+}
+
+// Reads up to `limit` more rows (all that are left when negative). The
+// statement is done with before this returns: nothing stays open across what
+// the caller does next, which may be a write or another program's turn.
+void Cursor::readChunk(int limit) {
+    std::vector<std::string> conditions = viewConditions_;
+    std::vector<Value> params = linkValues_;
+    if (!readAfter_.empty()) conditions.push_back(afterKeySql(0, params));
+    const std::string where = conditions.empty() ? "" : " WHERE " + joined(conditions, " AND ");
+    auto st = db_.prepared(rowidsSql_ + where + viewOrder_ + " LIMIT ?");
+    int p = 1;
+    for (const auto& v : params) st->bind(p++, v);
+    st->bind(p, Value(std::int64_t(limit)));
+    const size_t key = keyFields_.size();
+    int got = 0;
+    std::vector<Value> last;
+    while (st->step()) {
+        rowids_.push_back(st->column(int(key - 1)).asInt());
+        ++got;
+        if (limit >= 0 && got == limit) {
+            last.clear();
+            for (size_t k = 0; k < key; ++k) last.push_back(st->column(int(k)));
+        }
+    }
+    allRead_ = limit < 0 || got < limit;
+    readAfter_ = allRead_ ? std::vector<Value>{} : std::move(last);
+}
+
+void Cursor::readRowsUpTo(int count) {
+    while (!allRead_ && (count < 0 || int(rowids_.size()) < count)) {
+        const int known = int(rowids_.size());
+        readChunk(count < 0 ? -1 : std::max({count - known, known, kFirstChunk}));
+    }
+}
+
+int Cursor::viewRowsRead() const {
+    if (!active()) return 0;
+    return int(rowids_.size()) + (state_ == CursorState::Insert ? 1 : 0);
+}
+
+// The place of a row of the view, reading on until it comes or the view ends.
+int Cursor::findRowid(std::int64_t rowid) {
+    size_t from = 0;
+    for (;;) {
+        auto it = std::find(rowids_.begin() + long(from), rowids_.end(), rowid);
+        if (it != rowids_.end()) return int(it - rowids_.begin());
+        if (allRead_) return -1;
+        from = rowids_.size();
+        readRowsUpTo(int(from) + std::max(int(from), kFirstChunk));
+    }
 }
 
 void Cursor::forEachStoredRow(const std::function<void(const std::vector<Value>&)>& each) {
     if (!active() || !linkHasRow()) return;
+    readAllRows();  // the callback may write: no read of the set may be left for later
     auto st = db_.prepared(scanSql_);
     bindView(*st, 1);
     std::vector<Value> row(def_.fields.size());
@@ -328,6 +425,7 @@ bool Cursor::sortsBefore(std::int64_t a, const std::vector<Value>& key) {
 // the order is exactly the index's. New rows usually go last, which takes
 // one comparison.
 int Cursor::orderedPlace(std::int64_t rowid) {
+    readAllRows();
     int n = int(rowids_.size());
     const std::vector<Value> key = sortKey(rowid);  // a copy: the cache may be cleared while probing
     if (n == 0 || sortsBefore(rowids_[size_t(n - 1)], key)) return n;
@@ -384,6 +482,7 @@ void Cursor::placePosted(std::int64_t rowid, bool wasInsert) {
 }
 
 void Cursor::forgetRow(std::int64_t rowid) {
+    readAllRows();
     rowCache_.erase(rowid);
     sortKeys_.erase(rowid);
     ++generation_;
@@ -397,14 +496,15 @@ void Cursor::forgetRow(std::int64_t rowid) {
 void Cursor::reloadKeepingCurrent() {
     int oldPos = pos_;
     loadRowids();
-    auto it = std::find(rowids_.begin(), rowids_.end(), rowid_);
-    if (it != rowids_.end()) {
-        pos_ = int(it - rowids_.begin());
+    const int at = rowid_ == 0 ? -1 : findRowid(rowid_);
+    if (at >= 0) {
+        pos_ = at;
         if (!inEdit()) {
             loadCurrent();
             runCalc();
         }
     } else if (!inEdit()) {
+        readRowsUpTo(oldPos + 1);
         setPosition(rowids_.empty() ? -1 : std::clamp(oldPos, 0, int(rowids_.size()) - 1));
     }
     if (state_ == CursorState::Insert) pendingPos_ = std::clamp(pendingPos_, 0, int(rowids_.size()));
@@ -521,9 +621,9 @@ void Cursor::masterChanged() {
 
 // --- read path ------------------------------------------------------------------------
 
-int Cursor::viewRowCount() const {
-    if (!active()) return 0;
-    return int(rowids_.size()) + (state_ == CursorState::Insert ? 1 : 0);
+int Cursor::viewRowCount() {
+    readAllRows();
+    return viewRowsRead();
 }
 
 int Cursor::viewPosition() const {
@@ -533,8 +633,10 @@ int Cursor::viewPosition() const {
 }
 
 std::vector<Value> Cursor::viewRow(int row) {
-    if (row < 0 || row >= viewRowCount()) return {};
-    return rowValues(viewRowid(row));
+    const std::int64_t rowid = viewRowid(row);
+    const bool typed = state_ == CursorState::Insert && row == pendingPos_;
+    if (rowid == 0 && !typed) return {};
+    return rowValues(rowid);
 }
 
 std::vector<Value> Cursor::rowValues(std::int64_t rowid) {
@@ -557,11 +659,12 @@ std::vector<Value> Cursor::rowValues(std::int64_t rowid) {
     return values;
 }
 
-std::int64_t Cursor::viewRowid(int row) const {
-    if (row < 0 || row >= viewRowCount()) return 0;
+std::int64_t Cursor::viewRowid(int row) {
     const bool inserting = state_ == CursorState::Insert;
-    if (inserting && row == pendingPos_) return 0;
-    return rowids_[size_t(inserting && row > pendingPos_ ? row - 1 : row)];
+    if (!active() || row < 0 || (inserting && row == pendingPos_)) return 0;
+    const int stored = inserting && row > pendingPos_ ? row - 1 : row;
+    readRowsUpTo(stored + 1);
+    return stored < int(rowids_.size()) ? rowids_[size_t(stored)] : 0;
 }
 
 Value Cursor::viewValue(int row, FieldHandle h) {
@@ -590,6 +693,8 @@ void Cursor::close() {
     state_ = CursorState::Closed;
     modified_ = false;
     rowids_.clear();
+    allRead_ = true;
+    readAfter_.clear();
     rowCache_.clear();
     pos_ = pendingPos_ = -1;
     rowid_ = 0;
@@ -631,6 +736,7 @@ void Cursor::first() {
 
 void Cursor::last() {
     scrollTo([&] {
+        readAllRows();
         setPosition(int(rowids_.size()) - 1);
         eof_ = true;
     });
@@ -640,6 +746,7 @@ void Cursor::last() {
 // first row sets bof. So "first(); while (!eof()) { ...; next(); }" visits all.
 void Cursor::next() {
     scrollTo([&] {
+        readRowsUpTo(pos_ + 2);
         if (pos_ + 1 < int(rowids_.size())) setPosition(pos_ + 1);
         else eof_ = true;
     });
@@ -654,6 +761,7 @@ void Cursor::prior() {
 
 void Cursor::moveTo(int recNo) {
     scrollTo([&] {
+        if (recNo >= 0) readRowsUpTo(recNo + 1);
         if (recNo < 0 || recNo >= int(rowids_.size())) throw StoreError("Registro inexistente.");
         setPosition(recNo);
     });
@@ -661,9 +769,9 @@ void Cursor::moveTo(int recNo) {
 
 void Cursor::moveToRowid(std::int64_t rowid) {
     scrollTo([&] {
-        auto it = std::find(rowids_.begin(), rowids_.end(), rowid);
-        if (it == rowids_.end()) throw StoreError("Registro inexistente.");
-        setPosition(int(it - rowids_.begin()));
+        const int at = findRowid(rowid);
+        if (at < 0) throw StoreError("Registro inexistente.");
+        setPosition(at);
     });
 }
 
@@ -675,7 +783,10 @@ void Cursor::goFirst() {
 bool Cursor::eof() { return rowids_.empty() || eof_; }
 bool Cursor::bof() { return rowids_.empty() || bof_; }
 bool Cursor::isEmpty() { return rowids_.empty(); }
-int Cursor::recordCount() { return int(rowids_.size()); }
+int Cursor::recordCount() {
+    readAllRows();
+    return int(rowids_.size());
+}
 
 int Cursor::recNo() {
     if (rowids_.empty()) return -1;
@@ -686,6 +797,7 @@ bool Cursor::locate(const std::vector<std::string>& fields, const std::vector<Va
     if (!active()) throw StoreError("A tabela " + name_ + " não está aberta.");
     checkBrowseMode();
     if (!linkHasRow()) return false;
+    readAllRows();
     std::vector<std::string> conditions;
     std::vector<Value> wanted;
     for (size_t i = 0; i < fields.size(); ++i) {
@@ -708,6 +820,7 @@ bool Cursor::locate(const std::vector<std::string>& fields, const std::vector<Va
         auto it = std::find(rowids_.begin(), rowids_.end(), found);
         if (it == rowids_.end()) {
             loadRowids();
+            readAllRows();
             it = std::find(rowids_.begin(), rowids_.end(), found);
         }
         setPosition(it == rowids_.end() ? -1 : int(it - rowids_.begin()));
@@ -732,6 +845,7 @@ void Cursor::append() {
 }
 
 void Cursor::startInsert(bool atEnd) {
+    if (atEnd) readAllRows();
     const int n = int(rowids_.size());
     pendingPos_ = atEnd || n == 0 ? n : std::clamp(pos_, 0, n);
     state_ = CursorState::Insert;
@@ -817,6 +931,7 @@ void Cursor::post() {
     if (!inEdit()) throw StoreError("A tabela " + name_ + " não está em edição.");
     for (auto* r : rules_) r->beforePost(*this);
     checkRequired();
+    readAllRows();  // the row is placed among all of them, and nothing is read after the write
     const bool wasInsert = state_ == CursorState::Insert;
     std::int64_t id = rowid_;
     try {
@@ -875,6 +990,7 @@ void Cursor::remove() {
         modified_ = false;
     }
     for (auto* r : rules_) r->beforeScroll(*this);
+    readAllRows();
     const std::int64_t id = rowid_;
     const int changed = db_.run(deleteSql_, {Value(id)});
     auto it = std::find(rowids_.begin(), rowids_.end(), id);

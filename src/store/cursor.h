@@ -6,9 +6,12 @@
 // The cursor knows no business rule. Rules are `CursorRules` objects attached
 // to it; their events run in the order they were attached.
 //
-// The view keeps the rowids of its rows in order. A post places its row among
-// them and a delete takes it out, so editing costs the same in a view of 100
-// rows and of 100k. Grids read any row through `viewRow`/`viewValue`, which
+// The view keeps the rowids of its rows in order, read as they are needed:
+// opening reads a first chunk, and only what needs every row (the last row,
+// the count, placing a posted row, locate, a write) reads the rest. No
+// statement stays open between two reads, so a half-read view holds no lock.
+// A post places its row among them and a delete takes it out, so editing
+// costs the same in a view of 100 rows and of 100k. Grids read any row through `viewRow`/`viewValue`, which
 // never move the current row nor run an event, and follow the view through
 // row-level notices.
 #include <cstdint>
@@ -211,10 +214,16 @@ public:
     // inserted at the place it is typed. Reading never moves the current row
     // and runs no event but calc-fields; the current row reads from the buffer,
     // so an edit in progress shows as typed.
-    int viewRowCount() const;
+    int viewRowCount();  // every row of the view (reads what is still unread)
     int viewPosition() const;  // the current row's place, -1 when none
     std::vector<Value> viewRow(int row);  // stored fields, then calculated ones
-    std::int64_t viewRowid(int row) const;  // 0 for the row being inserted
+    std::int64_t viewRowid(int row);  // 0 for the row being inserted
+    // The rows read so far, for grids that grow as they are scrolled: the
+    // first `viewRowsRead()` rows are known without reading anything.
+    int viewRowsRead() const;
+    bool allRowsRead() const { return allRead_; }
+    // Reads until at least `count` rows of the view are known or none is left.
+    void readRowsUpTo(int count);
     // The same by rowid, for models that keep rowids; 0 is the row being
     // inserted. A row gone since it was listed reads as blanks.
     std::vector<Value> rowValues(std::int64_t rowid);
@@ -238,6 +247,10 @@ private:
     void bindView(Statement& st, int first) const;
     void rebuildViewSql();
     void loadRowids();
+    void readChunk(int limit);
+    std::string afterKeySql(size_t i, std::vector<Value>& params) const;
+    void readAllRows() { readRowsUpTo(-1); }
+    int findRowid(std::int64_t rowid);
     void reloadKeepingCurrent();
     void afterRollback();
     bool readRow(std::int64_t rowid, std::vector<Value>& into, std::vector<Value>* stored = nullptr);
@@ -291,7 +304,15 @@ private:
     std::unordered_map<std::string, FieldHandle> handles_;
     std::vector<int> placementFields_;  // fields whose change may move a row or take it out of the view
 
+    // The view's rows read so far, in order. While `allRead_` is false the
+    // rest is read after `readAfter_` (the order key of the last row read,
+    // without the fields the link or filter hold equal) with the link values
+    // the set was first read with.
     std::vector<std::int64_t> rowids_;
+    bool allRead_ = true;
+    std::vector<Value> readAfter_;
+    std::vector<Value> linkValues_;
+    std::vector<std::string> keyFields_;  // order fields that vary in the view, then rowid
     int pos_ = -1;
     int pendingPos_ = -1;  // place of the row being inserted
     bool eof_ = false, bof_ = false;

@@ -2,11 +2,35 @@
 
 #include <QFont>
 #include <QHeaderView>
+#include <QKeyEvent>
 
 #include "base/format.h"
 #include "ui/guard.h"
 
 namespace zim {
+
+namespace {
+
+// Rows added to a grid each time it is scrolled to the end of what it shows.
+constexpr int kFetchRows = 4096;
+
+// Ctrl+End goes to the view's last row, not to the last row read so far.
+class GoesToTheEnd : public QObject {
+public:
+    GoesToTheEnd(QTableView* grid, CursorTableModel* model) : QObject(grid), model_(model) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->matches(QKeySequence::MoveToEndOfDocument))
+            guarded([&] { model_->fetchAll(); });
+        return false;
+    }
+
+private:
+    CursorTableModel* model_;
+};
+
+}  // namespace
 
 CursorTableModel::CursorTableModel(Cursor& cursor, std::vector<ColumnSpec> columns, QObject* parent)
     : QAbstractTableModel(parent), cursor_(cursor), columns_(std::move(columns)) {
@@ -24,12 +48,35 @@ int CursorTableModel::columnOf(const std::string& field) const {
     return -1;
 }
 
+// The rows read so far, and at least up to the current row.
 void CursorTableModel::retell() {
     told_.clear();
-    const int n = cursor_.viewRowCount();
+    const int n = std::max(cursor_.viewRowsRead(), cursor_.viewPosition() + 1);
     told_.reserve(size_t(n));
     for (int r = 0; r < n; ++r) told_.push_back(cursor_.viewRowid(r));
 }
+
+// Shows the view's rows up to `rows` (fewer when the view has fewer).
+void CursorTableModel::tellUpTo(int rows) {
+    const int from = int(told_.size());
+    cursor_.readRowsUpTo(rows);
+    const int to = std::min(rows, cursor_.viewRowsRead());
+    if (to <= from) return;
+    beginInsertRows({}, from, to - 1);
+    for (int r = from; r < to; ++r) told_.push_back(cursor_.viewRowid(r));
+    endInsertRows();
+}
+
+bool CursorTableModel::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && settled_ && (int(told_.size()) < cursor_.viewRowsRead() || !cursor_.allRowsRead());
+}
+
+void CursorTableModel::fetchMore(const QModelIndex& parent) {
+    if (parent.isValid() || !settled_) return;
+    guarded([&] { tellUpTo(int(told_.size()) + kFetchRows); });
+}
+
+void CursorTableModel::fetchAll() { tellUpTo(cursor_.viewRowCount()); }
 
 int CursorTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(told_.size()); }
 
@@ -108,14 +155,20 @@ void CursorTableModel::refuse(std::exception_ptr e) {
     else guarded([&] { std::rethrow_exception(e); });
 }
 
+// The model shows the first rows of the view; a change past them is left to
+// the fetch that will show that part.
 void CursorTableModel::follow(const CursorNotice& n) {
+    if (n.event != CursorEvent::RecordChanged)
+        settled_ = n.event != CursorEvent::RowInserted && n.event != CursorEvent::RowRemoved;
     switch (n.event) {
         case CursorEvent::RowInserted:
+            if (n.row > rowCount()) break;
             beginInsertRows({}, n.row, n.row);
             told_.insert(told_.begin() + n.row, cursor_.viewRowid(n.row));
             endInsertRows();
             break;
         case CursorEvent::RowRemoved:
+            if (n.row >= rowCount()) break;
             beginRemoveRows({}, n.row, n.row);
             told_.erase(told_.begin() + n.row);
             endRemoveRows();
@@ -136,7 +189,13 @@ void CursorTableModel::follow(const CursorNotice& n) {
         case CursorEvent::Scrolled:
         case CursorEvent::StateChanged: break;
     }
-    if (n.event != CursorEvent::RecordChanged) emit currentRowChanged(cursor_.viewPosition());
+    if (n.event == CursorEvent::RecordChanged) return;
+    // Once a move or a post has been told in full, its current row (the
+    // last one, a row placed far down) is shown.
+    const int current = cursor_.viewPosition();
+    if (current >= rowCount() && (n.event == CursorEvent::Scrolled || n.event == CursorEvent::StateChanged))
+        tellUpTo(current + 1);
+    if (current < rowCount()) emit currentRowChanged(current);
 }
 
 void mostraNaGrade(QTableView* grid, CursorTableModel* model) {
@@ -147,6 +206,7 @@ void mostraNaGrade(QTableView* grid, CursorTableModel* model) {
     // Rows as tall as a line of text, so a grid shows as many as it can.
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 8);
     grid->horizontalHeader()->setHighlightSections(false);
+    grid->installEventFilter(new GoesToTheEnd(grid, model));
 }
 
 }  // namespace zim

@@ -4,7 +4,9 @@
 //
 // It reads rows through the cursor's read path, so showing and scrolling a
 // view of 100k rows costs what showing a screenful does, and it follows the
-// cursor's row-level notices. Editing goes through the cursor: the row is
+// cursor's row-level notices. It shows the rows the cursor has read and grows
+// as the grid is scrolled (canFetchMore/fetchMore), or when the current row
+// moves past them. Editing goes through the cursor: the row is
 // made current (which stores a pending edit elsewhere), put into edit and
 // the typed text handed to the field's rules, exactly as typing does.
 #include <QAbstractTableModel>
@@ -48,6 +50,10 @@ public:
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
+    bool canFetchMore(const QModelIndex& parent = {}) const override;
+    void fetchMore(const QModelIndex& parent = {}) override;
+    // Shows every row of the view (a grid going to its end).
+    void fetchAll();
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
@@ -81,6 +87,10 @@ private:
     // a notice's begin and end the views must still read the old rows.
     std::vector<std::int64_t> told_;
     void retell();
+    void tellUpTo(int rows);
+    // False between a row notice and the notice that ends the cursor's
+    // change: the cursor already holds rows the views have not been told of.
+    bool settled_ = true;
     Subscription subscription_;
 };
 

@@ -147,7 +147,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         view.scrollToBottom();
         QCoreApplication::processEvents();
-        QCOMPARE(model.rowCount(), c.recordCount());
+        // Scrolling to the end of what is shown brings one more part of the view...
+        QVERIFY(model.rowCount() > 128 && model.rowCount() < 20000);
+        QVERIFY(!c.allRowsRead());
+        // ...and Ctrl+End goes to its real last row.
+        view.setFocus();
+        QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(model.rowCount(), 20000);
+        QCOMPARE(view.currentIndex().row(), 19999);
         QVERIFY2(reads < 200, qPrintable(QString("%1 statements to show two screens").arg(reads)));
         sqlite3_trace_v2(w.dtm->DBZIM.handle(), 0, nullptr, nullptr);
     }

@@ -147,12 +147,12 @@ void TfrmListaDeclarante::FormShow() {
 void TfrmListaDeclarante::mostraLista(const std::vector<FilterTerm>& filtro) {
     lista_.setFilter(filtro);
     lista_.open();
-    if (lista_.viewRowCount() > 0) grdDeclarante->selectRow(0);
+    if (lista_.viewRowsRead() > 0) grdDeclarante->selectRow(0);
 }
 
 // Every "Abrir" and the delete button need a highlighted row.
 void TfrmListaDeclarante::habilitaBotoes() {
-    const bool temLinhas = lista_.viewRowCount() > 0;
+    const bool temLinhas = lista_.viewRowsRead() > 0;
     btnAbrirDeclarante->setEnabled(temLinhas);
     btnExcluirDeclarante->setEnabled(temLinhas);
     btnAbrirDeclaranteDeclaracao->setEnabled(temLinhas);
