@@ -11,6 +11,9 @@
 
 #include "declarants/ui/declarant_list_dialog.h"
 #include "declarants/ui/fiscal_tab.h"
+#include "records/deducao_rules.h"
+#include "records/ui/complement_dialogs.h"
+#include "records/ui/deducoes_dialog.h"
 #include "records/ui/invoice_grid.h"
 #include "support/ui_shell.h"
 
@@ -35,6 +38,20 @@ void digita(const QString& texto) {
 void celula(const QString& texto) {
     digita(texto);
     tecla(Qt::Key_Tab);
+}
+
+// Runs `acao` on the modal dialog of type T once it is shown.
+template <typename T>
+void quandoModal(std::function<void(T*)> acao) {
+    auto* espera = new QTimer;
+    QObject::connect(espera, &QTimer::timeout, [espera, acao] {
+        if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            espera->stop();
+            espera->deleteLater();
+            acao(d);
+        }
+    });
+    espera->start(20);
 }
 
 // A declarant with service 01011 in 06/2006, on its invoices sub-tab with the
@@ -109,6 +126,56 @@ private slots:
         f.nf.btnCalcular->click();
         QCOMPARE(static_cast<QLineEdit*>(f.nf.totais[1])->text(), u8("1.000,00"));
         QCOMPARE(static_cast<QLineEdit*>(f.nf.totais[3])->text(), u8("20,00"));
+    }
+
+    // A range invoice answers its complement dialog as it is stored; a
+    // deduction typed through the "..." of "Valor de Deduções" lowers its base.
+    void aComplementAndADeductionThroughTheirDialogs() {
+        Shell s;
+        s.principal->show();
+        QApplication::setActiveWindow(s.principal.get());
+        QVERIFY(QTest::qWaitForWindowActive(s.principal.get()));
+        GradeNF_emitida& g = abreNotasDeJunho(s);
+        g.insertRow();
+        celula("15");
+        celula("nfss");
+        tecla(Qt::Key_Tab);  // the series "A" proposed for the type
+        celula("40");
+        tecla(Qt::Key_Tab);
+        digita("1000,00");
+        bool faixa = false;
+        quandoModal<TfrmNF_Complemento>([&faixa](TfrmNF_Complemento* d) {
+            d->edtNR_NF_FINAL->setText("45");
+            d->btnOk->click();
+            faixa = true;
+        });
+        tecla(Qt::Key_Return);
+        QTRY_VERIFY(faixa);
+        QCOMPARE(s.world.dtm->DBZIM.scalar("SELECT IN_COMPL_NF || ':' || NR_NF_FINAL FROM nf_complemento").asString(),
+                 std::string("NFSS:45"));
+
+        // The "..." sits at the right of the current "Valor de Deduções" cell.
+        const QModelIndex ded = g.model()->index(0, g.columnOf("VL_TOT_DED"));
+        g.setCurrentIndex(ded);
+        const QRect cell = g.visualRect(ded);
+        bool deduziu = false;
+        quandoModal<TfrmDeducoes>([&deduziu](TfrmDeducoes* d) {
+            RecordGrid* sub = d->grade(TipoDeducao::Subempreitada);
+            sub->insertRow();
+            const std::pair<const char*, const char*> campos[] = {
+                {"NM_RZSOC_DED", "CONSTRUTORA"}, {"CD_CNPJ_CPF_DED", "22233344000183"}, {"DT_EMIS_DED", "01/06/2006"},
+                {"NR_DOC_DED", "15"}, {"VL_DOC_DED", "600,00"}, {"SG_ESTADO_DED", "SP"}, {"NM_MUNI_DED", "CAMPINAS"}};
+            for (auto [campo, valor] : campos)
+                QVERIFY(sub->model()->setData(sub->model()->index(0, sub->columnOf(campo)), QString(valor)));
+            d->close();
+            deduziu = true;
+        });
+        QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, QPoint(cell.right() - 5, cell.center().y()));
+        QTRY_VERIFY(deduziu);
+        QCOMPARE(s.world.dtm->DBZIM.scalar("SELECT VL_DED_NF FROM nf_emitida").asDouble(), 600.0);
+        QCOMPARE(g.model()->index(0, g.columnOf("VL_TOT_DED")).data().toString(), u8("600,00"));
+        QCOMPARE(g.model()->index(0, g.columnOf("VL_BASE_NF")).data().toString(), u8("400,00"));
+        QCOMPARE(g.model()->index(0, g.columnOf("VL_ISS_NF")).data().toString(), u8("8,00"));
     }
 
     void aNewRowLeftUntouchedIsDropped() {
