@@ -5,6 +5,7 @@
 #include "domain/input_check.h"
 #include "domain/services.h"
 #include "records/deducao_rules.h"
+#include "records/ingresso_rules.h"
 #include "records/nf_emitida_calc.h"
 #include "records/nf_emitida_rules.h"
 #include "store/dtm.h"
@@ -71,6 +72,7 @@ void AnexaRegrasDoModulo(Tdtm& dtm) {
     AnexaCalculoNF_emitida(dtm);
     AnexaRegrasNF_emitida(dtm);
     AnexaRegrasDeducao(dtm);
+    AnexaRegrasIngresso(dtm);
 }
 
 std::unique_ptr<Tdtm> CriaTdtm(const std::string& databasePath, AppSession& session) {

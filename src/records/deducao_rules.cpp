@@ -9,6 +9,7 @@
 #include "domain/grids.h"
 #include "domain/identifiers.h"
 #include "domain/places.h"
+#include "records/grid_talk.h"
 #include "records/totals.h"
 #include "store/dtm.h"
 
@@ -28,21 +29,6 @@ const Date& primeiroDia1900() {
     static const Date d(1900, 1, 1);
     return d;
 }
-
-// The rules' conversation with the user about the grid of one kind.
-struct Fala {
-    AppSession& session;
-    const char* grade;
-    void volta(const char* campo) { session.requestReturnColumn(grade, campo); }
-    void avisa(const char* campo, const std::string& texto) {
-        volta(campo);
-        session.prompter().warning(texto);
-    }
-    [[noreturn]] void recusa(const char* campo, const std::string& texto) {
-        volta(campo);
-        throw erro(texto);
-    }
-};
 
 // The month of incidence of the invoice the deductions belong to.
 std::optional<Date> mesDaNota(Tdtm& dtm) { return dtm.tblNF_emitida.field("DT_MES").asDate(); }

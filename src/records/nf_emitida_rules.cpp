@@ -12,6 +12,7 @@
 #include "domain/services.h"
 #include "domain/type_check.h"
 #include "domain/vocabularies.h"
+#include "records/grid_talk.h"
 #include "records/nf_emitida_calc.h"
 #include "store/database.h"
 #include "store/dtm.h"
@@ -68,20 +69,6 @@ struct Nota {
     double vlNf, vlTotDed, vlIssTom;
     bool nfsDaSerie(const char* letras) const { return tipo == "NFS" && comeca(serie, letras); }
     bool mesComEstado() const { return mes && LocalComEstado(*mes); }
-};
-
-// The rules' conversation with the user about the invoice grid.
-struct Fala {
-    AppSession& session;
-    void volta(const char* campo) { session.requestReturnColumn(grade::NF_emitida, campo); }
-    void avisa(const char* campo, const std::string& texto) {
-        if (campo) volta(campo);
-        session.prompter().warning(texto);
-    }
-    [[noreturn]] void recusa(const char* campo, const std::string& texto) {
-        volta(campo);
-        throw erro(texto);
-    }
 };
 
 }  // namespace
@@ -226,7 +213,7 @@ void RegrasNF_emitida::validate(Cursor& nf, const std::string& field) {
 }
 
 void RegrasNF_emitida::change(Cursor& nf, const std::string& field) {
-    Fala fala{dtm_.session};
+    Fala fala{dtm_.session, grade::NF_emitida};
     // A refused type is cleared by the check itself; the cleared type has
     // nothing left to check.
     if (field == "TP_NF") {
@@ -349,7 +336,7 @@ void verificaValidadeDoLocal(Tdtm& dtm, Cursor& nf, Fala& fala) {
 }  // namespace
 
 void RegrasNF_emitida::beforePost(Cursor& nf) {
-    Fala fala{dtm_.session};
+    Fala fala{dtm_.session, grade::NF_emitida};
     verificaIdentificacao(dtm_, nf, fala);
     verificaValores(dtm_, nf, fala);
     const bool consolidado = regimeConsolidado(dtm_, nf);

@@ -372,6 +372,12 @@ public:
         c.set("NR_INI_ING", 1);
         c.set("NR_FIM_ING", 10);
         c.set("PC_ISS_ING", 5.0);
+        if (std::string(tp) == "H") {
+            c.set("NR_GUIA_ING", 7);
+        } else {
+            c.set("IN_SIT_ING", "T");
+            c.set("VL_ING", 10.0);
+        }
         if (valid) c.set("QT_ING", 10);
     }
     void document(bool valid) {
