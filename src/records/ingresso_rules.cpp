@@ -25,6 +25,13 @@ std::optional<double> BaseIngresso(double preco, double quantidade, double aliqu
     return valor * (1 - mes.reducao / 100);
 }
 
+ImpostoIngresso CalculaIngresso(double preco, double quantidade, double aliquota, const EntradasServicoNF& mes) {
+    ImpostoIngresso r;
+    r.base = BaseIngresso(preco, quantidade, aliquota, mes);
+    r.iss = aliquota * r.base.value_or(0) / 100;
+    return r;
+}
+
 namespace {
 
 const char* nomeDaGrade(TipoIngresso tipo) {
@@ -147,11 +154,11 @@ IngressoConsumidoCalc::IngressoConsumidoCalc(Tdtm& dtm) : dtm_(dtm), mes_([&dtm]
 void IngressoConsumidoCalc::calcFields(Cursor& ing) {
     Value base, iss;
     if (!ing.isNull("VL_ING") && !ing.isNull("QT_ING") && !ing.isNull("PC_ISS_ING")) {
-        const double aliquota = ing.asDouble("PC_ISS_ING");
-        const auto b = BaseIngresso(ing.asDouble("VL_ING"), ing.asDouble("QT_ING"), aliquota,
-                                    mes_.get({&dtm_.tblDeclaracao_Servico, &dtm_.tblDado_Fiscal}));
-        if (b) base = *b;
-        iss = aliquota * b.value_or(0) / 100;
+        const ImpostoIngresso r = CalculaIngresso(ing.asDouble("VL_ING"), ing.asDouble("QT_ING"),
+                                                  ing.asDouble("PC_ISS_ING"),
+                                                  mes_.get({&dtm_.tblDeclaracao_Servico, &dtm_.tblDado_Fiscal}));
+        if (r.base) base = *r.base;
+        iss = r.iss;
     }
     ing.setCalc("VL_BASE_ING", base);
     ing.setCalc("VL_ISS_ING", iss);

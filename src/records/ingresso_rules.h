@@ -35,6 +35,14 @@ double AliquotaIngressoConsumido(const std::string& situacao, std::optional<doub
 // tickets it is the rate itself.
 std::optional<double> BaseIngresso(double preco, double quantidade, double aliquota, const EntradasServicoNF& mes);
 
+// The base and ISS due of a consumed row, as the grid and the totals show
+// them: the ISS is the rate applied to the base (0 when there is none).
+struct ImpostoIngresso {
+    std::optional<double> base;
+    double iss = 0;
+};
+ImpostoIngresso CalculaIngresso(double preco, double quantidade, double aliquota, const EntradasServicoNF& mes);
+
 class RegrasIngresso : public CursorRules {
 public:
     RegrasIngresso(Tdtm& dtm, TipoIngresso tipo) : dtm_(dtm), tipo_(tipo) {}

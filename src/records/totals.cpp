@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "base/globals.h"
+#include "records/ingresso_rules.h"
 #include "records/nf_emitida_scan.h"
+#include "store/dtm.h"
 
 namespace zim {
 
@@ -22,6 +24,21 @@ double TotaisDocumentos::iss() const { return TruncaValor(double(iss10k) / 10000
 TotaisDocumentos TotaisNF(Tdtm& dtm) {
     TotaisDocumentos t;
     PercorreNotas(dtm, [&t](const NotaCalculada& n) { t.soma(n.imposto); });
+    return t;
+}
+
+TotaisDocumentos TotaisIngressos(Tdtm& dtm) {
+    TotaisDocumentos t;
+    Cursor& ing = dtm.tblIngressoConsumido;
+    if (!ing.active()) return t;
+    const EntradasServicoNF mes = LeEntradasServicoNF(dtm);
+    const auto preco = size_t(ing.handle("VL_ING")), qt = size_t(ing.handle("QT_ING")),
+               aliquota = size_t(ing.handle("PC_ISS_ING"));
+    ing.forEachStoredRow([&](const std::vector<Value>& r) {
+        if (r[preco].isNull() || r[qt].isNull() || r[aliquota].isNull()) return;
+        const ImpostoIngresso i = CalculaIngresso(r[preco].asDouble(), r[qt].asDouble(), r[aliquota].asDouble(), mes);
+        t.soma(BaseEIssNF{i.base.value_or(0), i.iss});
+    });
     return t;
 }
 

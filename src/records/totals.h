@@ -24,4 +24,8 @@ struct TotaisDocumentos {
 // invoice of the service the main module's invoice view follows.
 TotaisDocumentos TotaisNF(Tdtm& dtm);
 
+// The tickets sub-tab's totals: VL_BASE_ING and VL_ISS_ING of every stored
+// consumed ticket of the service the consumed-ticket view follows.
+TotaisDocumentos TotaisIngressos(Tdtm& dtm);
+
 }  // namespace zim

@@ -9,6 +9,7 @@
 
 #include "base/erro.h"
 #include "domain/grids.h"
+#include "records/totals.h"
 #include "support/document_rows.h"
 
 namespace zim {
@@ -209,6 +210,26 @@ TEST(IngressoRules, ChecksBeforeStoringRefuseInTheirOrderAtTheColumnOfTheRowsGri
             EXPECT_EQ(w.count("ingresso"), 1);
         }
     }
+}
+
+// "Calcular Imposto" of the tickets sub-tab: the consumed tickets' base and
+// ISS added in ten-thousandths and cut to cents, as the grid shows each row.
+TEST(IngressoRules, TotalsAddTheConsumedTicketsOfTheServiceAndCutToCents) {
+    ZimWorld w;
+    Cursor& ing = abreIngressos(w, grade::IngressoConsumido, {"03/2006", "M", 40});
+    preencheIngresso(ing, grade::IngressoConsumido);  // 100 x 10.00 at 5 %, reduced by 40 %
+    ing.post();
+    preencheIngresso(ing, grade::IngressoConsumido);
+    ing.set("NR_INI_ING", 101);
+    ing.set("NR_FIM_ING", 103);
+    ing.set("QT_ING", 3);
+    ing.set("VL_ING", 3.33);  // base 5.994, ISS 0.2997
+    ing.post();
+    const TotaisDocumentos t = TotaisIngressos(*w.dtm);
+    EXPECT_EQ(t.base10k, 6000000 + 59940);
+    EXPECT_EQ(t.iss10k, 300000 + 2997);
+    EXPECT_DOUBLE_EQ(t.base(), 605.99);
+    EXPECT_DOUBLE_EQ(t.iss(), 30.29);
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "records/totals.h"
 #include "records/ui/deducoes_dialog.h"
 #include "records/ui/invoice_grid.h"
+#include "records/ui/ticket_grids.h"
 #include "domain/vocabularies.h"
 #include "records/complements.h"
 #include "records/ui/regime_dialog.h"
@@ -298,16 +299,20 @@ void DadosFiscais::criaSubAbas() {
     ing.chkIN_REG_ESTIM = caixa("chkIN_REG_ESTIM_ING", "Enquadrado em regime de estimativa", ing.grpCaract);
     ing.chkIN_DISP_DOC = caixa("chkIN_DISP_DOC_ING", "Dispensado de emissão de documentos fiscais", ing.grpCaract);
     ing.btnRegimeEspecial = botao("btnIsenBilhetes", "Isenções", ing.grpCaract);
-    ing.grades = {grade("grdIngressoChancelado", ing.aba), grade("grdIngressoConsumido", ing.aba)};
+    grdIngressoChancelado = CriaGradeIngressoChancelado(*s_.dtm, ing.aba);
+    grdIngressoConsumido = CriaGradeIngressoConsumido(*s_.dtm, ing.aba);
+    ing.grades = {grdIngressoChancelado, grdIngressoConsumido};
     ing.navegadores = {
-        navegador("dbnIngressoChancelado",
-                  {"Inclui uma nova linha de Ingresso Chancelado", "Exclui o Ingresso Chancelado selecionado",
-                   "Confirma os dados digitados do Ingresso Chancelado", "Cancela alteração de dados do Ingresso Chancelado"},
-                  ing.aba),
-        navegador("dbnIngressoConsumido",
-                  {"Inclui uma nova linha de Ingresso Consumido", "Exclui o Ingresso Consumido selecionado",
-                   "Confirma os dados digitados do Ingresso Consumido", "Cancela alteração de dados do Ingresso Consumido"},
-                  ing.aba)};
+        grdIngressoChancelado->navigator(
+            "dbnIngressoChancelado",
+            {u("Inclui uma nova linha de Ingresso Chancelado"), u("Exclui o Ingresso Chancelado selecionado"),
+             u("Confirma os dados digitados do Ingresso Chancelado"),
+             u("Cancela alteração de dados do Ingresso Chancelado")}),
+        grdIngressoConsumido->navigator(
+            "dbnIngressoConsumido",
+            {u("Inclui uma nova linha de Ingresso Consumido"), u("Exclui o Ingresso Consumido selecionado"),
+             u("Confirma os dados digitados do Ingresso Consumido"),
+             u("Cancela alteração de dados do Ingresso Consumido")})};
 
     doc = criaSubAba("tabDocumentoRecebido", "Documentos relativos a Serviços Tomados", "D");
     doc.btnExcluir = botao("btnExcluirServicoDoctos", "Excluir", doc.aba,
@@ -460,6 +465,10 @@ void DadosFiscais::ligaGradeNF() {
     };
     s_.session.onInvoiceComplementApplies = [this](bool on) { nf.btnComplemento->setEnabled(on); };
     s_.session.onInvoiceViewClosed = [this] { mostraTotais(nf, TotaisDocumentos{}); };
+    connectGuarded(ing.btnCalcular, &QPushButton::clicked, this, [this] {
+        s_.dtm->tblIngressoConsumido.checkBrowseMode();
+        mostraTotais(ing, TotaisIngressos(*s_.dtm));
+    });
     connectGuarded(nf.btnCalcular, &QPushButton::clicked, this, [this] {
         s_.dtm->tblNF_emitida.checkBrowseMode();
         mostraTotais(nf, TotaisNF(*s_.dtm));
@@ -474,7 +483,7 @@ void DadosFiscais::mostraTotais(SubAbaFiscal& sub, const TotaisDocumentos& t) {
 
 void DadosFiscais::ligaComandosPorVir() {
     auto proximaVersao = [this] { s_.session.prompter().information(DisponivelEmProximaVersao); };
-    for (QPushButton* b : {btnAnaliseMesIncidencia, ing.btnCalcular, doc.btnCalcular})
+    for (QPushButton* b : {btnAnaliseMesIncidencia, doc.btnCalcular})
         connectGuarded(b, &QPushButton::clicked, this, proximaVersao);
     // "Regime Especial e Isenções": a confirmed regime changes the rates, so
     // the active sub-tab's service is chosen again.
@@ -813,6 +822,7 @@ void DadosFiscais::esqueceServico(SubAbaFiscal& sub) {
 
 void DadosFiscais::mostraColunasISS(SubAbaFiscal& sub, bool visiveis) {
     if (&sub == &nf) grdNF_emitida->mostraColunasISS(visiveis);
+    if (&sub == &ing) MostraColunasISSIngresso(*grdIngressoConsumido, visiveis);
     for (QWidget* t : sub.totais) t->setVisible(visiveis);
     sub.btnCalcular->setVisible(visiveis);
 }

@@ -25,6 +25,7 @@ namespace zim {
 struct Sistema;
 struct TotaisDocumentos;
 class GradeNF_emitida;
+class RecordGrid;
 struct Janelas;
 class Cursor;
 
@@ -102,6 +103,8 @@ public:
     QTabWidget* ctrTabDocumentoFiscal;
     SubAbaFiscal nf, ing, doc;
     GradeNF_emitida* grdNF_emitida = nullptr;
+    RecordGrid* grdIngressoChancelado = nullptr;
+    RecordGrid* grdIngressoConsumido = nullptr;
 
 private:
     void criaCabecalho();
