@@ -7,6 +7,7 @@
 #include "declarants/ui/month_dialogs.h"
 #include "declarants/ui/services_dialog.h"
 #include "domain/ui/model_list_dialog.h"
+#include "records/ui/ticket_exemption_dialog.h"
 #include "records/ui/complement_dialogs.h"
 #include "records/ui/regime_dialog.h"
 #include "ui/main_window.h"
@@ -27,6 +28,7 @@ void CriaJanelas(TfrmPrincipal& principal, Sistema& sistema, Janelas& j) {
     j.frmDeclararServicos = new TfrmDeclararServicos(sistema, &principal);
     j.frmTipos_Docto_Fiscal = new TfrmTipos_Docto_Fiscal(*sistema.dtm, &principal);
     j.frmRegime = new TfrmRegime(*sistema.dtm, &principal);
+    j.frmIsenBilhetes = new TfrmIsenBilhetes(*sistema.dtm, &principal);
     j.frmCupomFiscal = new TfrmCupomFiscal(*sistema.dtm, &principal);
     j.frmNFExtraviada = new TfrmNFExtraviada(*sistema.dtm, &principal);
     j.frmAlvara = new TfrmAlvara(*sistema.dtm, &principal);

@@ -17,6 +17,7 @@ class TfrmDeclararIncidencia;
 class TfrmDeclararServicos;
 class TfrmTipos_Docto_Fiscal;
 class TfrmRegime;
+class TfrmIsenBilhetes;
 class TfrmCupomFiscal;
 class TfrmNFExtraviada;
 class TfrmAlvara;
@@ -35,6 +36,7 @@ struct Janelas {
     TfrmDeclararServicos* frmDeclararServicos = nullptr;
     TfrmTipos_Docto_Fiscal* frmTipos_Docto_Fiscal = nullptr;
     TfrmRegime* frmRegime = nullptr;
+    TfrmIsenBilhetes* frmIsenBilhetes = nullptr;
     TfrmCupomFiscal* frmCupomFiscal = nullptr;
     TfrmNFExtraviada* frmNFExtraviada = nullptr;
     TfrmAlvara* frmAlvara = nullptr;

@@ -31,6 +31,7 @@
 #include "records/totals.h"
 #include "records/ui/deducoes_dialog.h"
 #include "records/ui/invoice_grid.h"
+#include "records/ui/ticket_exemption_dialog.h"
 #include "records/ui/ticket_grids.h"
 #include "domain/vocabularies.h"
 #include "records/complements.h"
@@ -494,12 +495,12 @@ void DadosFiscais::ligaComandosPorVir() {
     });
     connectGuarded(nf.btnComplemento, &QPushButton::clicked, this,
                    [this] { ComplementoDaNota(*s_.dtm, s_.session.prompter()); });
-    connectGuarded(ing.btnRegimeEspecial, &QPushButton::clicked, this, [this, proximaVersao] {
+    connectGuarded(ing.btnRegimeEspecial, &QPushButton::clicked, this, [this] {
         Cursor& df = s_.dtm->tblDado_Fiscal;
         if (!df.active() || df.isEmpty()) return;
         if (PermiteIsencaoDeBilhetes(*s_.dtm, s_.session.prompter(), df.asString("NR_SERV"),
                                      *df.field("DT_MES").asDate()))
-            proximaVersao();
+            j_.frmIsenBilhetes->mostra();
     });
 }
 
