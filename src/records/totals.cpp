@@ -42,4 +42,15 @@ TotaisDocumentos TotaisIngressos(Tdtm& dtm) {
     return t;
 }
 
+TotaisDocumentos TotaisDocumentosRecebidos(Tdtm& dtm) {
+    TotaisDocumentos t;
+    Cursor& doc = dtm.tblDocumento_recebido;
+    if (!doc.active()) return t;
+    const auto base = size_t(doc.handle("VL_BASE_DOC")), retido = size_t(doc.handle("VL_ISS_RET"));
+    doc.forEachStoredRow([&](const std::vector<Value>& r) {
+        if (r[retido].asDouble() > 0) t.soma(BaseEIssNF{r[base].asDouble(), r[retido].asDouble()});
+    });
+    return t;
+}
+
 }  // namespace zim

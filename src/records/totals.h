@@ -28,4 +28,8 @@ TotaisDocumentos TotaisNF(Tdtm& dtm);
 // consumed ticket of the service the consumed-ticket view follows.
 TotaisDocumentos TotaisIngressos(Tdtm& dtm);
 
+// The documents sub-tab's totals: VL_BASE_DOC and VL_ISS_RET of the month's
+// stored documents whose retained ISS is above 0.
+TotaisDocumentos TotaisDocumentosRecebidos(Tdtm& dtm);
+
 }  // namespace zim

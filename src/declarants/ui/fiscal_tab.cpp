@@ -30,6 +30,7 @@
 #include "declarants/ui/month_dialogs.h"
 #include "records/totals.h"
 #include "records/ui/deducoes_dialog.h"
+#include "records/ui/document_grid.h"
 #include "records/ui/invoice_grid.h"
 #include "records/ui/ticket_exemption_dialog.h"
 #include "records/ui/ticket_grids.h"
@@ -92,29 +93,6 @@ protected:
         });
     }
 };
-
-// A navigator of a document grid: insert, delete, post and cancel.
-QWidget* navegador(const char* nome, const std::array<const char*, 4>& dicas, QWidget* parent) {
-    auto* n = new QWidget(parent);
-    n->setObjectName(nome);
-    auto* l = new QHBoxLayout(n);
-    l->setContentsMargins(0, 0, 0, 0);
-    const char* simbolos[] = {"+", "−", "✓", "✗"};
-    for (int i = 0; i < 4; ++i) {
-        auto* b = new QPushButton(QString::fromUtf8(simbolos[i]), n);
-        b->setToolTip(u(dicas[i]));
-        b->setFixedWidth(28);
-        l->addWidget(b);
-    }
-    l->addStretch();
-    return n;
-}
-
-QTableView* grade(const char* nome, QWidget* parent) {
-    auto* g = new QTableView(parent);
-    g->setObjectName(nome);
-    return g;
-}
 
 // Tells when the user leaves an entry: Tab, a click elsewhere, a menu title,
 // or Enter. Another window taking the focus (a message box, another
@@ -321,12 +299,13 @@ void DadosFiscais::criaSubAbas() {
     doc.grpCaract->setObjectName("grpCaract_Servico_DOC");
     doc.chkIN_MOV_DF = caixa("chkIN_MOV_DF_DOC", "Não houve serviço tomado", doc.grpCaract);
     doc.chkIN_MOV_DF->setToolTip(u("Indica que não houve serviço tomado nesta incidência"));
-    doc.grades = {grade("grdDocumento_recebido", doc.aba)};
-    doc.navegadores = {navegador("dbnDocumento_recebido",
-                                 {"Inclui uma nova linha de Documento Recebido", "Exclui o Documento Recebido selecionado",
-                                  "Confirma os dados digitados do Documento Recebido",
-                                  "Cancela alteração de dados do Documento Recebido"},
-                                 doc.aba)};
+    grdDocumento_recebido = new GradeDocumento_recebido(*s_.dtm, doc.aba);
+    doc.grades = {grdDocumento_recebido};
+    doc.navegadores = {grdDocumento_recebido->navigator(
+        "dbnDocumento_recebido",
+        {u("Inclui uma nova linha de Documento Recebido"), u("Exclui o Documento Recebido selecionado"),
+         u("Confirma os dados digitados do Documento Recebido"),
+         u("Cancela alteração de dados do Documento Recebido")})};
 
     for (SubAbaFiscal* sub : {&nf, &ing, &doc}) {
         auto* topo = new QHBoxLayout;
@@ -466,6 +445,17 @@ void DadosFiscais::ligaGradeNF() {
     };
     s_.session.onInvoiceComplementApplies = [this](bool on) { nf.btnComplemento->setEnabled(on); };
     s_.session.onInvoiceViewClosed = [this] { mostraTotais(nf, TotaisDocumentos{}); };
+    grdDocumento_recebido->mostraDica = [this](const QString& t) {
+        if (mostraDica) mostraDica(t);
+    };
+    // The "..." of "Cód. de Recolhimento" picks the document's collection code.
+    grdDocumento_recebido->onEllipsis = [this](const std::string& campo) {
+        if (campo == "NR_SERV_DOC") j_.frmDeclararServicos->escolhe("D");
+    };
+    connectGuarded(doc.btnCalcular, &QPushButton::clicked, this, [this] {
+        s_.dtm->tblDocumento_recebido.checkBrowseMode();
+        mostraTotais(doc, TotaisDocumentosRecebidos(*s_.dtm));
+    });
     connectGuarded(ing.btnCalcular, &QPushButton::clicked, this, [this] {
         s_.dtm->tblIngressoConsumido.checkBrowseMode();
         mostraTotais(ing, TotaisIngressos(*s_.dtm));
@@ -484,7 +474,7 @@ void DadosFiscais::mostraTotais(SubAbaFiscal& sub, const TotaisDocumentos& t) {
 
 void DadosFiscais::ligaComandosPorVir() {
     auto proximaVersao = [this] { s_.session.prompter().information(DisponivelEmProximaVersao); };
-    for (QPushButton* b : {btnAnaliseMesIncidencia, doc.btnCalcular})
+    for (QPushButton* b : {btnAnaliseMesIncidencia})
         connectGuarded(b, &QPushButton::clicked, this, proximaVersao);
     // "Regime Especial e Isenções": a confirmed regime changes the rates, so
     // the active sub-tab's service is chosen again.
@@ -696,6 +686,7 @@ void DadosFiscais::abreAbaDocumentos() {
     mostraFlags(doc);
     dtm.tblDocumento_recebido.open();
     doc.btnExcluir->setEnabled(!dtm.tblDocumento_recebido.isEmpty());
+    grdDocumento_recebido->mostraEstadoDoMes();
 }
 
 void DadosFiscais::habilitaServico(SubAbaFiscal& sub, bool habilitado) {

@@ -26,6 +26,7 @@ struct Sistema;
 struct TotaisDocumentos;
 class GradeNF_emitida;
 class RecordGrid;
+class GradeDocumento_recebido;
 struct Janelas;
 class Cursor;
 
@@ -105,6 +106,7 @@ public:
     GradeNF_emitida* grdNF_emitida = nullptr;
     RecordGrid* grdIngressoChancelado = nullptr;
     RecordGrid* grdIngressoConsumido = nullptr;
+    GradeDocumento_recebido* grdDocumento_recebido = nullptr;
 
 private:
     void criaCabecalho();
