@@ -10,7 +10,6 @@
 
 #include "base/erro.h"
 #include "domain/grids.h"
-#include "records/documento_rules.h"
 #include "support/document_rows.h"
 
 namespace zim {
