@@ -5,6 +5,7 @@
 #include "domain/input_check.h"
 #include "domain/services.h"
 #include "records/deducao_rules.h"
+#include "records/documento_rules.h"
 #include "records/ingresso_rules.h"
 #include "records/nf_emitida_calc.h"
 #include "records/nf_emitida_rules.h"
@@ -73,6 +74,7 @@ void AnexaRegrasDoModulo(Tdtm& dtm) {
     AnexaRegrasNF_emitida(dtm);
     AnexaRegrasDeducao(dtm);
     AnexaRegrasIngresso(dtm);
+    AnexaRegrasDocumento_recebido(dtm);
 }
 
 std::unique_ptr<Tdtm> CriaTdtm(const std::string& databasePath, AppSession& session) {

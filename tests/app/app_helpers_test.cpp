@@ -384,6 +384,9 @@ public:
         Cursor& c = d().tblDocumento_recebido;
         c.insert();
         c.set("TP_DOC", "NFS");
+        c.set("TP_SERIE_DOC", "A");
+        c.set("NR_DOC", 1);
+        c.set("CD_CNPJ_CPF_PRES", "11444777000161");
         c.set("DT_EMIS_DOC", Date(2006, 3, 2));
         c.set("PC_ISS_RET", 0.0);
         c.set("NM_MUNI_DOC", "ÁGUA ROXA");

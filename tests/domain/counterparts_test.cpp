@@ -302,8 +302,8 @@ TEST_F(CounterpartsOnViews, TakerEqualToAStoredDeductionIssuerIsRefused) {
 TEST_F(CounterpartsOnViews, ProviderReadFromTheDocumentRow) {
     Cursor& d = newDocument();
     d.set("NM_MUNI_DOC", Value("ÁGUA ROXA"));
+    // The provider's change rule runs the check on the row as typed.
     d.set("CD_CNPJ_CPF_PRES", Value(kDeclarantCnpj));
-    VerificaPrestadorDocumento(dtm);
     EXPECT_EQ(world.prompter.texts(),
               std::vector<std::string>{"O CNPJ/CPF do Prestador deve ser diferente do CNPJ/CPF do Declarante!"});
     EXPECT_EQ(world.session.pendingReturnColumn("grdDocumento_recebido"), "CD_CNPJ_CPF_PRES");

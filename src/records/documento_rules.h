@@ -1,0 +1,48 @@
+#pragma once
+// The record rules of the documents of services taken (tblDocumento_recebido
+// of the main data module): day entry and normalisation of typed cells, the
+// type, series, collection-code, base and provider rules with their warnings
+// and return columns, the retained ISS cut to cents, the checks before a row
+// is stored, the message of a failed store, and what scrolling and closing
+// the view tell the main window.
+#include <string>
+
+#include "base/date.h"
+#include "store/cursor.h"
+
+namespace zim {
+
+class Database;
+class Tdtm;
+
+// Whether `codigo` is a collection code (service of kind "R", other than
+// "0") with a period covering `primeiroDia`, the first day of the month of
+// incidence.
+bool CodigoRecolhimentoValido(Database& db, const std::string& codigo, const Date& primeiroDia);
+
+// The ISS retained on a document: rate × base / 100 cut down to whole cents.
+double IssRetidoDocumento(double aliquota, double base);
+
+class RegrasDocumento_recebido : public CursorRules {
+public:
+    explicit RegrasDocumento_recebido(Tdtm& dtm) : dtm_(dtm) {}
+
+    bool setText(Cursor& doc, const std::string& field, const std::string& text) override;
+    void change(Cursor& doc, const std::string& field) override;
+    void beforePost(Cursor& doc) override;
+    void postError(Cursor& doc, const std::exception& error) override;
+    void afterScroll(Cursor& doc) override;
+    void beforeClose(Cursor& doc) override;
+    void calcFields(Cursor& doc) override;
+
+private:
+    Tdtm& dtm_;
+    // The checks before storing set fields themselves; the field rules, meant
+    // for what the user types, stay quiet meanwhile.
+    bool verificando_ = false;
+};
+
+// Attaches the document rules to the main module's documents view.
+void AnexaRegrasDocumento_recebido(Tdtm& dtm);
+
+}  // namespace zim
