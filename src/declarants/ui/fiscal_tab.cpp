@@ -445,6 +445,8 @@ void DadosFiscais::ligaGradeNF() {
     };
     s_.session.onInvoiceComplementApplies = [this](bool on) { nf.btnComplemento->setEnabled(on); };
     s_.session.onInvoiceViewClosed = [this] { mostraTotais(nf, TotaisDocumentos{}); };
+    s_.session.onDocumentViewClosed = [this] { mostraTotais(doc, TotaisDocumentos{}); };
+    s_.session.onDocumentViewScrolled = [this] { grdDocumento_recebido->AtualizaColunaDocumento(); };
     grdDocumento_recebido->mostraDica = [this](const QString& t) {
         if (mostraDica) mostraDica(t);
     };
