@@ -3,6 +3,7 @@
 #include "base/session.h"
 #include "domain/grids.h"
 #include "domain/places.h"
+#include "records/ui/grid_lists.h"
 #include "domain/vocabularies.h"
 #include "store/dtm.h"
 
@@ -61,21 +62,10 @@ bool GradeDocumento_recebido::mesComEstado() const {
     return mes && LocalComEstado(*mes);
 }
 
-QStringList GradeDocumento_recebido::listaDeEstados() const {
-    QStringList l{u(EstadoAguaRoxa)};
-    for (const std::string& e : EstadosDaTabela(dtm_))
-        if (e != EstadoAguaRoxa) l << u(e);
-    return l;
-}
+QStringList GradeDocumento_recebido::listaDeEstados() const { return ListaDeEstados(dtm_); }
 
 QStringList GradeDocumento_recebido::listaDeMunicipios() const {
-    if (!mesComEstado()) return {u(MunicipioAguaRoxa), u(OutrosMunicipios), u(Exterior)};
-    const std::string estado = view().asString("SG_ESTADO_DOC");
-    QStringList l;
-    if (estado == EstadoAguaRoxa) l << u(MunicipioAguaRoxa);
-    for (const std::string& m : MunicipiosDoEstado(dtm_, estado))
-        if (m != MunicipioAguaRoxa) l << u(m);
-    return l;
+    return ListaDeMunicipios(dtm_, view().asString("SG_ESTADO_DOC"), mesComEstado());
 }
 
 void GradeDocumento_recebido::mostraEstadoDoMes() { setFieldHidden("SG_ESTADO_DOC", !mesComEstado()); }
@@ -86,15 +76,7 @@ void GradeDocumento_recebido::AtualizaColunaDocumento() {
     const std::string campo = currentField();
     const std::string tipo = doc.active() ? doc.asString("TP_DOC") : std::string();
     if (campo == "TP_SERIE_DOC") {
-        if (!tipo.empty() && tipo[0] == 'M')
-            dica = u("Informe a série e subsérie conforme a legislação vigente. Caso não haja série nem subsérie, "
-                     "digite \"-\" (sem série).");
-        else if (tipo == "NFS")
-            dica = u("Informe conjuntamente a série e a subsérie, quando houver. Escolha a série inicial no próprio "
-                     "campo.");
-        else
-            dica = u("Informe conjuntamente a série e a subsérie, quando houver. Caso não haja série nem subsérie, "
-                     "digite \"-\" (sem série).");
+        dica = DicaDaSerie(tipo);
     } else if (campo == "CD_CNPJ_CPF_PRES") {
         dica = u("Informe o CNPJ ou CPF sem pontos ou traços");
     } else if (campo == "NM_MUNI_DOC" && dtm_.session.selection.MesIncidenciaAtual) {

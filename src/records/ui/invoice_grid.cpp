@@ -4,6 +4,7 @@
 #include "domain/counterparts.h"
 #include "domain/grids.h"
 #include "domain/places.h"
+#include "records/ui/grid_lists.h"
 #include "domain/vocabularies.h"
 #include "records/nf_emitida_rules.h"
 #include "store/dtm.h"
@@ -78,21 +79,10 @@ QStringList GradeNF_emitida::listaDeSituacoes() const {
     return legendas(SituacoesNF(view().asString("TP_NF"), tpDec));
 }
 
-QStringList GradeNF_emitida::listaDeEstados() const {
-    QStringList l{u(EstadoAguaRoxa)};
-    for (const std::string& e : EstadosDaTabela(dtm_))
-        if (e != EstadoAguaRoxa) l << u(e);
-    return l;
-}
+QStringList GradeNF_emitida::listaDeEstados() const { return ListaDeEstados(dtm_); }
 
 QStringList GradeNF_emitida::listaDeMunicipios() const {
-    if (!mesComEstado()) return {u(MunicipioAguaRoxa), u(OutrosMunicipios), u(Exterior)};
-    const std::string estado = view().asString("SG_ESTADO_NF");
-    QStringList l;
-    if (estado == EstadoAguaRoxa) l << u(MunicipioAguaRoxa);
-    for (const std::string& m : MunicipiosDoEstado(dtm_, estado))
-        if (m != MunicipioAguaRoxa) l << u(m);
-    return l;
+    return ListaDeMunicipios(dtm_, view().asString("SG_ESTADO_NF"), mesComEstado());
 }
 
 void GradeNF_emitida::grdNF_emitidaEnter() {
@@ -122,16 +112,7 @@ void GradeNF_emitida::AtualizaColunaNF() {
     const std::string campo = currentField();
     const std::string tipo = nf.active() ? nf.asString("TP_NF") : std::string();
     if (campo == "TP_SERIE_NF") {
-        if (tipo == "CF") dica = u(DicaSerieCupomFiscal);
-        else if (!tipo.empty() && tipo[0] == 'M')
-            dica = u("Informe a série e subsérie conforme a legislação vigente. Caso não haja série nem subsérie, "
-                     "digite \"-\" (sem série).");
-        else if (tipo == "NFS")
-            dica = u("Informe conjuntamente a série e a subsérie, quando houver. Escolha a série inicial no próprio "
-                     "campo.");
-        else
-            dica = u("Informe conjuntamente a série e a subsérie, quando houver. Caso não haja série nem subsérie, "
-                     "digite \"-\" (sem série).");
+        dica = tipo == "CF" ? u(DicaSerieCupomFiscal) : DicaDaSerie(tipo);
     } else if (campo == "NR_NF") {
         if (tipo == "CF")
             dica = u("Informe somente o número inicial dos cupons, o número final será solicitado ao término da "
