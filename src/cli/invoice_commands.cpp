@@ -6,11 +6,13 @@
 #include "app/startup.h"
 #include "base/erro.h"
 #include "base/format.h"
+#include "base/prompter.h"
 #include "base/session.h"
 #include "cli/cli_prompter.h"
 #include "cli/options.h"
 #include "cli/record_context.h"
 #include "domain/input_check.h"
+#include "records/complements.h"
 #include "records/invoice_listing.h"
 #include "store/database.h"
 #include "store/dtm.h"
@@ -76,15 +78,12 @@ void digita(Cursor& nf, const std::map<std::string, std::string>& campos) {
 }
 
 // The complement dialogs that follow a post are answered from the command
-// line: the answers are typed into the complement the rules opened, and
-// stored. Without answers the complement stays as the rules made it.
-void respondeComplementos(Tdtm& dtm, const std::map<std::string, std::string>& respostas) {
-    dtm.session.onShowRecordDialog = [&dtm, respostas](const std::string&) {
-        Cursor& c = dtm.tblNF_Complemento;
-        if (respostas.empty()) return;
-        if (!c.inEdit()) c.edit();
-        for (const auto& [campo, valor] : respostas) digitaCampo(c, campo, valor);
-        c.post();
+// line, through the dialogs' own steps; a check that would keep a dialog
+// open refuses the whole command (its warning was printed).
+void respondeComplementos(Tdtm& dtm, Prompter& prompter, const std::map<std::string, std::string>& respostas) {
+    dtm.session.onShowRecordDialog = [&dtm, &prompter, respostas](const std::string& dialogo) {
+        if (!RespondeComplemento(dtm, prompter, dialogo, respostas))
+            throw erro("O complemento da Nota Fiscal não foi aceito.");
     };
 }
 
@@ -102,12 +101,12 @@ void localizaNota(Cursor& nf, const Opcoes& o) {
         throw erro("Nota Fiscal não encontrada: " + tipo + " série " + serie + " número " + numero);
 }
 
-int incluiOuAltera(Sistema& s, const Opcoes& o, bool inclui) {
+int incluiOuAltera(Sistema& s, Prompter& prompter, const Opcoes& o, bool inclui) {
     Tdtm& dtm = *s.dtm;
     abreServico(dtm, o, "N");
     const Palavras p = lePalavras(o);
     dtm.session.ModoSilencioso = o.sinal("silencioso");
-    respondeComplementos(dtm, p.complemento);
+    respondeComplementos(dtm, prompter, p.complemento);
     Cursor& nf = dtm.tblNF_emitida;
     // The invoice, its complements and the deductions' write-back are stored
     // together or not at all.
@@ -149,8 +148,8 @@ int lista(Sistema& s, const Opcoes& o) {
 }  // namespace
 
 int ComandoNota(Sistema& sistema, CliPrompter& prompter, const std::string& sub, const Opcoes& opcoes) {
-    if (sub == "incluir") return incluiOuAltera(sistema, opcoes, true);
-    if (sub == "alterar") return incluiOuAltera(sistema, opcoes, false);
+    if (sub == "incluir") return incluiOuAltera(sistema, prompter, opcoes, true);
+    if (sub == "alterar") return incluiOuAltera(sistema, prompter, opcoes, false);
     if (sub == "excluir") return exclui(sistema, prompter, opcoes);
     return lista(sistema, opcoes);
 }

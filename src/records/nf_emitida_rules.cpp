@@ -13,6 +13,7 @@
 #include "domain/type_check.h"
 #include "domain/vocabularies.h"
 #include "records/grid_talk.h"
+#include "records/complements.h"
 #include "records/nf_emitida_calc.h"
 #include "store/database.h"
 #include "store/dtm.h"
@@ -402,7 +403,7 @@ public:
         view_.append();
         view_.set("IN_COMPL_NF", complemento::Isenta);
         view_.post();
-        mostra("TfrmAlvara");
+        mostra(dialogo::Alvara);
     }
 
 private:
@@ -438,7 +439,7 @@ void cupomFiscal(Tdtm& dtm, Cursor& nf, Complementos& c) {
         excluiDeducoes(dtm, nf);
         nf.refresh();
     }
-    c.completa(complemento::CupomFiscal, "TfrmCupomFiscal", std::nullopt, nf.asInt("NR_NF"));
+    c.completa(complemento::CupomFiscal, dialogo::CupomFiscal, std::nullopt, nf.asInt("NR_NF"));
 }
 
 void gravaTotalDeducoes(Tdtm& dtm, Cursor& nf) {
@@ -462,13 +463,13 @@ void RegrasNF_emitida::afterPost(Cursor& nf) {
     const Nota n(nf);
     const std::int64_t numero = nf.asInt("NR_NF");
     if (n.situacao != "E") c.exclui(complemento::Extraviada);
-    else c.completa(complemento::Extraviada, "TfrmNFExtraviada", numero, numero);
+    else c.completa(complemento::Extraviada, dialogo::NFExtraviada, numero, numero);
     if (n.situacao != "I") c.exclui(complemento::Isenta);
     else c.completaIsenta();
     if (n.tipo != "NFSS") c.exclui(complemento::Simplificada);
-    else c.completa(complemento::Simplificada, "TfrmNF_Complemento", numero, numero);
+    else c.completa(complemento::Simplificada, dialogo::NF_Complemento, numero, numero);
     if (!n.nfsDaSerie("E")) c.exclui(complemento::SerieE);
-    else c.completa(complemento::SerieE, "TfrmNF_Complemento", numero, numero);
+    else c.completa(complemento::SerieE, dialogo::NF_Complemento, numero, numero);
     s.UltimoTipoNF = n.tipo;
     s.UltimaSerieNF = n.serie;
     gravaTotalDeducoes(dtm_, nf);

@@ -77,7 +77,10 @@ TEST(InvoiceCli, RefusalsPrintTheRuleAndStoreNothing) {
         {{"DT_EMIS_NF=3", "TP_NF=NFS", "TP_SERIE_NF=A", "NR_NF=2", "IN_SIT_NF=C", "VL_NF=1"},
          "O motivo do cancelamento deve ser preenchido no campo de Observações!"},
         // The range invoice is refused with its unreadable final number: neither is stored.
-        {{"DT_EMIS_NF=3", "TP_NF=NFSS", "NR_NF=2", "VL_NF=1", "NR_NF_FINAL=x"}, "NR_NF_FINAL"},
+        {{"DT_EMIS_NF=3", "TP_NF=NFSS", "NR_NF=2", "VL_NF=1", "NR_NF_FINAL=x"}, "'x' não é um número inteiro válido."},
+        // The range dialog's own check: a final number below the first.
+        {{"DT_EMIS_NF=3", "TP_NF=NFSS", "NR_NF=20", "VL_NF=1", "NR_NF_FINAL=10"},
+         "Número Final deve ser maior que o Número Inicial."},
     };
     for (const Case& c : cases) {
         auto r = cli.nota("incluir", c.words);
