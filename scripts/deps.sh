@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages ZIM needs to build, run and test, when any is missing.
+# `poppler-utils` (pdftotext, pdfinfo) reads back the PDF reports in the tests.
 # `qt6-translations-l10n` holds Qt's own Brazilian Portuguese texts (standard dialogs
 # and menus). `locales` brings the locale sources a test compiles pt_BR from, to check that
 # numbers do not follow the process locale.
@@ -11,7 +12,7 @@ PACKAGES=(
   libsqlite3-dev zlib1g-dev libssl-dev libcurl4-openssl-dev
   libzint-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  tinyproxy
+  tinyproxy poppler-utils
   locales
 )
 

@@ -14,6 +14,7 @@
 #include "cli/deduction_commands.h"
 #include "cli/options.h"
 #include "cli/regime_commands.h"
+#include "cli/summary_commands.h"
 #include "store/database.h"
 
 namespace {
@@ -75,13 +76,19 @@ const std::map<std::string, FormaDoComando>& comandos() {
          {"nota complemento --cnpj X [--ccm Y] --mes MM/aaaa --servico CÓDIGO --tipo T --serie S --numero N "
           "[NR_NF_FINAL=...] [DC_COMPL_NF=...] [TP_ISEN_NF=HIS|OUTRO]",
           com(kNota), {}, true}},
+        {"resumo devido",
+         {"resumo devido --cnpj X [--ccm Y] --mes MM/aaaa [--pdf ARQUIVO]", {"cnpj", "ccm", "mes", "pdf"}, {},
+          false}},
+        {"resumo retido",
+         {"resumo retido --cnpj X [--ccm Y] --mes MM/aaaa [--pdf ARQUIVO]", {"cnpj", "ccm", "mes", "pdf"}, {},
+          false}},
     };
     return c;
 }
 
 // Commands named by two words: a group and what to do with it.
 const std::set<std::string>& gruposDeComandos() {
-    static const std::set<std::string> g = {"declarante", "mes", "nota", "deducao", "regime"};
+    static const std::set<std::string> g = {"declarante", "mes", "nota", "deducao", "regime", "resumo"};
     return g;
 }
 
@@ -133,6 +140,7 @@ int executa(const std::string& nome, const std::string& sub, const zim::Opcoes& 
         if (grupo == "declarante") return zim::ComandoDeclarante(*sistema, prompter, sub, o);
         if (grupo == "mes") return zim::ComandoMes(*sistema, prompter, sub, o);
         if (grupo == "deducao") return zim::ComandoDeducao(*sistema, prompter, sub, o);
+        if (grupo == "resumo") return zim::ComandoResumo(*sistema, sub, o);
         return zim::ComandoNota(*sistema, prompter, sub, o);
     } catch (const zim::UsoIncorreto& e) {
         return usoIncorreto(e.what(), comandos().at(nome).uso);

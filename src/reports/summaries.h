@@ -1,0 +1,43 @@
+#pragma once
+// The month's two summaries of the "Resumo" tab: the ISS the declarant owes
+// ("ISS Devido") and the ISS its service takers retained on its invoices
+// ("ISS Retido por Terceiros"), computed by the main module's summary queries
+// and laid out as reports.
+#include <optional>
+#include <string>
+
+#include "base/date.h"
+#include "reports/report.h"
+
+namespace zim {
+
+class Tdtm;
+
+// Which declarant and month a summary covers (the key as stored, without
+// punctuation; the month's first day).
+struct ChaveResumo {
+    std::string cnpjCpf;
+    std::string ccm;
+    Date mes;
+};
+
+inline constexpr const char* MensagemSemDeclaracoes = "Não há declarações para este declarante!";
+
+// The month's regime as the "ISS Devido" report names it; `reducao` is the
+// reduction of regime "M".
+std::string DescricaoRegimeResumo(const std::string& regime, std::optional<double> reducao);
+
+// Which summary buttons a declarant of qualification `tpDec` sees for a
+// month of regime `regime` (none chosen: nullopt).
+struct BotoesResumo {
+    bool devido = true;
+    bool retido = true;
+};
+BotoesResumo BotoesDoResumo(const std::string& tpDec, const std::optional<std::string>& regime);
+
+// Both raise erro(MensagemSemDeclaracoes) when the declarant has no row for
+// the month, and erro when the declarant does not exist.
+Relatorio ResumoIssDevido(Tdtm& dtm, const ChaveResumo& chave);
+Relatorio ResumoIssRetido(Tdtm& dtm, const ChaveResumo& chave);
+
+}  // namespace zim
