@@ -1,5 +1,7 @@
 #include "declarants/declarant_list.h"
 
+#include <algorithm>
+
 #include "base/session.h"
 #include "store/dtm.h"
 #include "store/schema.h"
@@ -70,6 +72,16 @@ std::vector<Date> MesesDoDeclarante(Tdtm& dtm, const std::string& cnpjCpf, const
         if (auto d = q.field("dt_mes").asDate()) meses.push_back(*d);
     q.close();
     return meses;
+}
+
+std::vector<Date> MesesDaLista(Tdtm& dtm, const std::string& cnpjCpf, const std::string& ccm,
+                               const std::optional<Date>& atual) {
+    const std::vector<Date> meses = MesesDoDeclarante(dtm, cnpjCpf, ccm);
+    std::vector<Date> lista;
+    if (atual && std::find(meses.begin(), meses.end(), *atual) != meses.end()) lista.push_back(*atual);
+    for (const Date& m : meses)
+        if (!atual || m != *atual) lista.push_back(m);
+    return lista;
 }
 
 }  // namespace zim

@@ -59,4 +59,9 @@ std::optional<DeclaranteEscolhido> EscolheDeclarante(Tdtm& dtm, const std::strin
 // The declarant's months, newest first.
 std::vector<Date> MesesDoDeclarante(Tdtm& dtm, const std::string& cnpjCpf, const std::string& ccm);
 
+// The month lists of the main window's tabs: the working month first when
+// the declarant has it, then the other months, newest first.
+std::vector<Date> MesesDaLista(Tdtm& dtm, const std::string& cnpjCpf, const std::string& ccm,
+                               const std::optional<Date>& atual);
+
 }  // namespace zim

@@ -54,17 +54,23 @@ struct MesDeclarado {
     std::optional<double> reducao;
 };
 
-MesDeclarado leMes(Database& db, const ChaveResumo& k) {
+std::optional<MesDeclarado> procuraMes(Database& db, const ChaveResumo& k) {
     Statement st(db,
                  "select TP_REG_DS, PC_RED_ISS from declaracao_servico where CD_CNPJ_CPF_DEC = ? and CD_CCM_DEC = ? "
                  "and DT_MES = ?");
     st.bind(1, k.cnpjCpf);
     st.bind(2, k.ccm);
     st.bind(3, k.mes);
-    if (!st.step()) throw erro(MensagemSemDeclaracoes);
+    if (!st.step()) return std::nullopt;
     MesDeclarado m{st.column(0).asString(), std::nullopt};
     if (!st.column(1).isNull()) m.reducao = st.column(1).asDouble();
     return m;
+}
+
+MesDeclarado leMes(Database& db, const ChaveResumo& k) {
+    auto m = procuraMes(db, k);
+    if (!m) throw erro(MensagemSemDeclaracoes);
+    return *m;
 }
 
 // The title block shared by both summaries: who and which month.
@@ -240,6 +246,12 @@ BotoesResumo BotoesDoResumo(const std::string& tpDec, const std::optional<std::s
     b.retido = tpDec == "1" || tpDec == "2" || tpDec == "3";
     if (regime && *regime == "F") b.retido = false;
     return b;
+}
+
+std::optional<std::string> RegimeDoMes(Tdtm& dtm, const ChaveResumo& k) {
+    auto m = procuraMes(dtm.DBZIM, k);
+    if (!m) return std::nullopt;
+    return m->regime;
 }
 
 Relatorio ResumoIssDevido(Tdtm& dtm, const ChaveResumo& k) {

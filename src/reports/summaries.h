@@ -35,6 +35,10 @@ struct BotoesResumo {
 };
 BotoesResumo BotoesDoResumo(const std::string& tpDec, const std::optional<std::string>& regime);
 
+// The month's regime (TP_REG_DS); nullopt when the declarant has no row
+// for the month.
+std::optional<std::string> RegimeDoMes(Tdtm& dtm, const ChaveResumo& chave);
+
 // Both raise erro(MensagemSemDeclaracoes) when the declarant has no row for
 // the month, and erro when the declarant does not exist.
 Relatorio ResumoIssDevido(Tdtm& dtm, const ChaveResumo& chave);

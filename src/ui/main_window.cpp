@@ -34,6 +34,7 @@
 #include "declarants/registration.h"
 #include "declarants/ui/declarant_list_dialog.h"
 #include "declarants/ui/fiscal_tab.h"
+#include "reports/ui/summary_tab.h"
 #include "declarants/ui/registration_tab.h"
 #include "domain/ui/model_list_dialog.h"
 #include "records/ui/complement_dialogs.h"
@@ -226,11 +227,13 @@ void TfrmPrincipal::montaConteudoAbas() {
     // The banner keeps its own height; the tabs whose content comes later
     // leave the rest empty below it.
     grbDeclarante->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    for (QWidget* tab : {tabResumo, TabGuimu}) static_cast<QVBoxLayout*>(tab->layout())->addStretch(1);
+    static_cast<QVBoxLayout*>(TabGuimu->layout())->addStretch(1);
     cadastro = new CadastroDeclarante(sistema_, *janelas_->frmServicos, *janelas_->frmMensagem1, tabCadastro);
     tabCadastro->layout()->addWidget(cadastro);
     dadosFiscais = new DadosFiscais(sistema_, *janelas_, tabDadosFiscais);
     static_cast<QVBoxLayout*>(tabDadosFiscais->layout())->addWidget(dadosFiscais, 1);
+    resumo = new TabResumo(sistema_, tabResumo);
+    static_cast<QVBoxLayout*>(tabResumo->layout())->addWidget(resumo, 1);
     grbDeclarante->hide();
 
     auto dica = [this](const QString& t) { statusBar()->showMessage(t); };
@@ -377,6 +380,7 @@ void TfrmPrincipal::ctrTabDeclaracaoChange(int) {
     QWidget* atual = ctrTabDeclaracao->currentWidget();
     if (atual == tabDadosFiscais || atual == tabResumo || atual == TabGuimu) moveFaixaDeclarante(atual);
     if (atual == tabDadosFiscais && dadosFiscais) dadosFiscais->entraNaAba();
+    if (atual == tabResumo && resumo) resumo->entraNaAba();
 }
 
 // There is one banner: it goes onto the tab that becomes active.

@@ -25,6 +25,7 @@ class IniFile;
 class Cursor;
 class CadastroDeclarante;
 class DadosFiscais;
+class TabResumo;
 
 class TfrmPrincipal : public QMainWindow {
     Q_OBJECT
@@ -69,6 +70,7 @@ public:
     // The contents of the register and fiscal tabs, built with the other windows.
     CadastroDeclarante* cadastro = nullptr;
     DadosFiscais* dadosFiscais = nullptr;
+    TabResumo* resumo = nullptr;
 
     // The top-level tab routine; the month choice runs it again.
     void ctrTabDeclaracaoChange(int index);

@@ -108,4 +108,8 @@ bool DicaNaBarra::eventFilter(QObject* o, QEvent* e) {
     return QObject::eventFilter(o, e);
 }
 
+CursorDeEspera::CursorDeEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+
+CursorDeEspera::~CursorDeEspera() { QApplication::restoreOverrideCursor(); }
+
 }  // namespace zim

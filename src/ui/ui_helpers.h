@@ -34,6 +34,15 @@ void forcaMaiusculas(QLineEdit* e);
 // what they hand over.
 std::string digitosDe(const QString& text);
 
+// The database-wait cursor while the object lives, restored on any way out.
+class CursorDeEspera {
+public:
+    CursorDeEspera();
+    ~CursorDeEspera();
+    CursorDeEspera(const CursorDeEspera&) = delete;
+    CursorDeEspera& operator=(const CursorDeEspera&) = delete;
+};
+
 // Places a window centred on its owner, or on the screen without one, and
 // wholly within the screen's usable area.
 void centraSobre(QWidget* janela, const QWidget* dono);

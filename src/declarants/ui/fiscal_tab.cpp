@@ -44,20 +44,6 @@
 
 namespace zim {
 
-void ListaComEntrada::showPopup() {
-    guarded([this] {
-        if (aoEntrar) aoEntrar();
-        QComboBox::showPopup();
-    });
-}
-
-void ListaComEntrada::focusInEvent(QFocusEvent* e) {
-    guarded([this, e] {
-        QComboBox::focusInEvent(e);
-        if (aoEntrar && e->reason() != Qt::PopupFocusReason) aoEntrar();
-    });
-}
-
 namespace {
 
 QPushButton* botao(const char* nome, const char* texto, QWidget* parent, const char* dica = nullptr) {
@@ -593,15 +579,12 @@ void DadosFiscais::btnDeclararIncidenciaClick() {
 void DadosFiscais::cboMesIncidenciaEnter() {
     if (mostraDica) mostraDica(cboMesIncidencia->toolTip());
     Cursor& dec = s_.dtm->tblDeclarante;
-    const auto meses = MesesDoDeclarante(*s_.dtm, dec.asString("CD_CNPJ_CPF_DEC"), dec.asString("CD_CCM_DEC"));
+    const auto atual = mesAtual();
+    const auto meses = MesesDaLista(*s_.dtm, dec.asString("CD_CNPJ_CPF_DEC"), dec.asString("CD_CCM_DEC"), atual);
     QSignalBlocker b(cboMesIncidencia);
     cboMesIncidencia->clear();
-    const auto atual = mesAtual();
-    if (atual && std::find(meses.begin(), meses.end(), *atual) != meses.end())
-        cboMesIncidencia->addItem(qs(atual->monthText()));
-    for (const Date& m : meses)
-        if (!atual || m != *atual) cboMesIncidencia->addItem(qs(m.monthText()));
-    cboMesIncidencia->setCurrentIndex(cboMesIncidencia->count() > 0 && atual ? 0 : -1);
+    for (const Date& m : meses) cboMesIncidencia->addItem(qs(m.monthText()));
+    cboMesIncidencia->setCurrentIndex(!meses.empty() && atual && meses.front() == *atual ? 0 : -1);
 }
 
 void DadosFiscais::cboMesIncidenciaChange() {

@@ -11,6 +11,7 @@
 
 #include "base/date.h"
 #include "base/session.h"
+#include "ui/entry_combo.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -29,18 +30,6 @@ class RecordGrid;
 class GradeDocumento_recebido;
 struct Janelas;
 class Cursor;
-
-// A drop-down list that tells when the user enters it (focus or opening).
-class ListaComEntrada : public QComboBox {
-    Q_OBJECT
-public:
-    using QComboBox::QComboBox;
-    std::function<void()> aoEntrar;
-    void showPopup() override;
-
-protected:
-    void focusInEvent(QFocusEvent* e) override;
-};
 
 // The widgets of one document sub-tab.
 struct SubAbaFiscal {
