@@ -35,16 +35,20 @@ struct Shell {
     RecordingPrompter& prompter() { return world.prompter; }
 };
 
-// Opens the first declarant of the list as "Abrir declarante cadastrado"
-// does, then "Dados Fiscais" on its first month, the invoices sub-tab and
-// the declared invoice service `codigo`.
-inline DadosFiscais& abreServicoDeNotas(Shell& s, const QString& codigo) {
+// Opens the first declarant of the list as "Abrir declarante cadastrado" does.
+inline void abrePrimeiroDeclarante(Shell& s) {
     QTimer::singleShot(0, [&s] {
         auto* lista = s.janelas.frmListaDeclarante;
         lista->grdDeclarante->selectRow(0);
         lista->btnAbrirDeclarante->click();
     });
     s.principal->acao("mnuDeclarante")->trigger();
+}
+
+// Opens the first declarant, then "Dados Fiscais" on its first month, the
+// invoices sub-tab and the declared invoice service `codigo`.
+inline DadosFiscais& abreServicoDeNotas(Shell& s, const QString& codigo) {
+    abrePrimeiroDeclarante(s);
     DadosFiscais& f = *s.principal->dadosFiscais;
     s.principal->ctrTabDeclaracao->setCurrentWidget(s.principal->tabDadosFiscais);
     f.cboMesIncidenciaEnter();
