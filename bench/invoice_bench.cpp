@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "records/invoice_listing.h"
+#include "reports/summaries.h"
 #include "store/database.h"
 #include "ratio_report.h"
 #include "support/document_rows.h"
@@ -82,6 +83,13 @@ void ListInvoices(benchmark::State& state) {
     }
 }
 
+// The month's "ISS Devido" summary: its queries group the month's invoices.
+void IssDueSummary(benchmark::State& state) {
+    World world(int(state.range(0)));
+    const zim::ChaveResumo chave{zim::test::kDeclarantCnpj, zim::test::kDeclarantCcm, Date(2006, 3, 1)};
+    for (auto _ : state) benchmark::DoNotOptimize(zim::ResumoIssDevido(*world.w.dtm, chave).totais.size());
+}
+
 // The same rows, every field, in the view's order, straight from SQLite.
 void RawSelectOfTheService(benchmark::State& state) {
     World world(int(state.range(0)));
@@ -119,6 +127,7 @@ int main(int argc, char** argv) {
     }
     benchmark::RegisterBenchmark("ListInvoices", ListInvoices)->Arg(large)->Iterations(lists)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("RawSelectOfTheService", RawSelectOfTheService)->Arg(large)->Iterations(lists)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("IssDueSummary", IssDueSummary)->Arg(large)->Iterations(lists)->Unit(benchmark::kMillisecond);
 
     zimbench::Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
@@ -132,6 +141,8 @@ int main(int argc, char** argv) {
          at("OpenGridFirstScreen", small, opens), 2.0},
         {"nota listar of 100k invoices vs a raw select of the same rows", at("ListInvoices", large, lists),
          at("RawSelectOfTheService", large, lists), 3.0},
+        {"ISS Devido summary of a 100k-invoice month vs a raw select of its rows", at("IssDueSummary", large, lists),
+         at("RawSelectOfTheService", large, lists), 2.0},
     };
     const bool ok = zimbench::reportRatios(collector, ratios);
     return check && !ok ? 1 : 0;
