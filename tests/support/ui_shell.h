@@ -36,9 +36,8 @@ struct Shell {
 };
 
 // Opens the first declarant of the list as "Abrir declarante cadastrado"
-// does, then "Dados Fiscais" on its first month, the invoices sub-tab and
-// the declared invoice service `codigo`.
-inline DadosFiscais& abreServicoDeNotas(Shell& s, const QString& codigo) {
+// does, then "Dados Fiscais" on its first month.
+inline DadosFiscais& abreMesDoDeclarante(Shell& s) {
     QTimer::singleShot(0, [&s] {
         auto* lista = s.janelas.frmListaDeclarante;
         lista->grdDeclarante->selectRow(0);
@@ -50,10 +49,26 @@ inline DadosFiscais& abreServicoDeNotas(Shell& s, const QString& codigo) {
     f.cboMesIncidenciaEnter();
     f.cboMesIncidencia->setCurrentIndex(0);
     f.cboMesIncidenciaChange();
+    return f;
+}
+
+// The same, then the invoices sub-tab and the declared invoice service `codigo`.
+inline DadosFiscais& abreServicoDeNotas(Shell& s, const QString& codigo) {
+    DadosFiscais& f = abreMesDoDeclarante(s);
     f.ctrTabDocumentoFiscal->setCurrentWidget(f.nf.aba);
     f.ComboServicoEnter(f.nf);
     f.nf.cboServico->setCurrentText(codigo);
     f.cboServicoDeclaradoChange();
+    return f;
+}
+
+// The same, then the tickets sub-tab and the declared ticket service `codigo`.
+inline DadosFiscais& abreServicoDeBilhetes(Shell& s, const QString& codigo) {
+    DadosFiscais& f = abreMesDoDeclarante(s);
+    f.ctrTabDocumentoFiscal->setCurrentWidget(f.ing.aba);
+    f.ComboServicoEnter(f.ing);
+    f.ing.cboServico->setCurrentText(codigo);
+    f.cboServicoDeclaradoIngressoChange();
     return f;
 }
 
