@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "store/database.h"
 #include "support/fixture.h"
 #include "support/run_program.h"
 
@@ -140,6 +141,9 @@ const char* const kNotaDoCalculo =
 
 TEST(DocumentCli, IncludedWithItsRetentionListedWithTheTotalsAndDeleted) {
     Cli cli;
+    // The month's row of documents of services taken, deleted (as "Excluir"
+    // of the documents sub-tab does), is declared again as the sub-tab does.
+    Database(cli.dir.str() + "/DB_ZIM/zim.db", false).run("DELETE FROM dado_fiscal WHERE TP_DF = 'D'");
     // 1.000,00 with the collection code 90010 (rate 5) on a base of 333,33:
     // 16,6665 retained, cut to 16,66.
     auto r = cli.documento("incluir", {"DT_EMIS_DOC=10", "TP_DOC=nfs", "TP_SERIE_DOC=A", "NR_DOC=15",

@@ -52,24 +52,21 @@ inline DadosFiscais& abreMesDoDeclarante(Shell& s) {
     return f;
 }
 
-// The same, then the invoices sub-tab and the declared invoice service `codigo`.
-inline DadosFiscais& abreServicoDeNotas(Shell& s, const QString& codigo) {
+// The same, then the invoices (`&DadosFiscais::nf`) or tickets
+// (`&DadosFiscais::ing`) sub-tab and its declared service `codigo`.
+inline DadosFiscais& abreServicoDaSubAba(Shell& s, SubAbaFiscal DadosFiscais::*sub, const QString& codigo) {
     DadosFiscais& f = abreMesDoDeclarante(s);
-    f.ctrTabDocumentoFiscal->setCurrentWidget(f.nf.aba);
-    f.ComboServicoEnter(f.nf);
-    f.nf.cboServico->setCurrentText(codigo);
-    f.cboServicoDeclaradoChange();
+    SubAbaFiscal& aba = f.*sub;
+    f.ctrTabDocumentoFiscal->setCurrentWidget(aba.aba);
+    f.ComboServicoEnter(aba);
+    aba.cboServico->setCurrentText(codigo);
+    if (sub == &DadosFiscais::nf) f.cboServicoDeclaradoChange();
+    else f.cboServicoDeclaradoIngressoChange();
     return f;
 }
 
-// The same, then the tickets sub-tab and the declared ticket service `codigo`.
-inline DadosFiscais& abreServicoDeBilhetes(Shell& s, const QString& codigo) {
-    DadosFiscais& f = abreMesDoDeclarante(s);
-    f.ctrTabDocumentoFiscal->setCurrentWidget(f.ing.aba);
-    f.ComboServicoEnter(f.ing);
-    f.ing.cboServico->setCurrentText(codigo);
-    f.cboServicoDeclaradoIngressoChange();
-    return f;
+inline DadosFiscais& abreServicoDeNotas(Shell& s, const QString& codigo) {
+    return abreServicoDaSubAba(s, &DadosFiscais::nf, codigo);
 }
 
 }  // namespace zim::test

@@ -56,7 +56,7 @@ private slots:
         s.world.addMonth(kCnpj, kCcm, "06/2006", "M", 40);
         s.world.addDeclaredService(kCnpj, kCcm, "06/2006", "I", "12021");
         s.world.addDeclaredService(kCnpj, kCcm, "06/2006", "D", "0");
-        DadosFiscais& f = test::abreServicoDeBilhetes(s, "12021");
+        DadosFiscais& f = test::abreServicoDaSubAba(s, &DadosFiscais::ing, "12021");
         QApplication::setActiveWindow(s.principal.get());
         QCoreApplication::processEvents();
 
