@@ -1,7 +1,6 @@
 #include "cli/invoice_commands.h"
 
 #include <iostream>
-#include <map>
 
 #include "app/startup.h"
 #include "base/erro.h"
@@ -9,12 +8,11 @@
 #include "base/prompter.h"
 #include "base/session.h"
 #include "cli/cli_prompter.h"
+#include "cli/grid_rows.h"
 #include "cli/options.h"
 #include "cli/record_context.h"
-#include "domain/input_check.h"
 #include "records/complements.h"
 #include "records/invoice_listing.h"
-#include "store/database.h"
 #include "store/dtm.h"
 
 namespace zim {
@@ -36,45 +34,21 @@ const std::vector<std::string>& camposDoComplemento() {
     return c;
 }
 
-bool contem(const std::vector<std::string>& v, const std::string& s) {
-    return std::find(v.begin(), v.end(), s) != v.end();
-}
-
+// The invoice's fields and the complement dialog's answers, apart.
 struct Palavras {
-    std::map<std::string, std::string> nota, complemento;
+    Campos nota, complemento;
 };
 
 Palavras lePalavras(const Opcoes& o) {
+    const std::vector<std::string>& respostas = camposDoComplemento();
+    std::vector<std::string> aceitos = camposDaGrade();
+    aceitos.insert(aceitos.end(), respostas.begin(), respostas.end());
     Palavras p;
-    for (const std::string& w : o.palavras) {
-        const auto igual = w.find('=');
-        if (igual == std::string::npos || igual == 0) throw UsoIncorreto("esperado CAMPO=valor: " + w);
-        const std::string campo = w.substr(0, igual), valor = w.substr(igual + 1);
-        exigeTextoLimpo(campo, valor);
-        if (contem(camposDaGrade(), campo)) p.nota[campo] = valor;
-        else if (contem(camposDoComplemento(), campo)) p.complemento[campo] = valor;
-        else throw UsoIncorreto("campo desconhecido: " + campo);
-    }
+    p.nota = leCampos(o);
+    aceitaSomente(p.nota, aceitos);
+    for (const std::string& campo : respostas)
+        if (auto resposta = p.nota.extract(campo)) p.complemento.insert(std::move(resposta));
     return p;
-}
-
-// A typed value the field cannot hold is named with its field.
-void digitaCampo(Cursor& c, const std::string& campo, const std::string& valor) {
-    try {
-        c.setText(campo, valor);
-    } catch (const erro&) {
-        throw;  // a rule's own message
-    } catch (const std::exception& e) {
-        throw erro(campo + ": " + e.what());
-    }
-}
-
-// Types the fields into the row being edited, as the grid does.
-void digita(Cursor& nf, const std::map<std::string, std::string>& campos) {
-    for (const std::string& campo : camposDaGrade()) {
-        auto it = campos.find(campo);
-        if (it != campos.end()) digitaCampo(nf, campo, it->second);
-    }
 }
 
 // The complement dialogs that follow a post are answered from the command
@@ -108,18 +82,10 @@ int incluiOuAltera(Sistema& s, Prompter& prompter, const Opcoes& o, bool inclui)
     dtm.session.ModoSilencioso = o.sinal("silencioso");
     respondeComplementos(dtm, prompter, p.complemento);
     Cursor& nf = dtm.tblNF_emitida;
+    if (!inclui) localizaNota(nf, o);
     // The invoice, its complements and the deductions' write-back are stored
     // together or not at all.
-    Transaction t(dtm.DBZIM);
-    if (inclui) {
-        nf.append();
-    } else {
-        localizaNota(nf, o);
-        nf.edit();
-    }
-    digita(nf, p.nota);
-    nf.post();
-    t.commit();
+    gravaLinha(nf, inclui, camposDaGrade(), p.nota);
     std::cout << (inclui ? "Nota Fiscal incluída: " : "Nota Fiscal alterada: ") << nf.asString("TP_NF") << " série "
               << nf.asString("TP_SERIE_NF") << " número " << nf.asString("NR_NF") << "\n";
     return 0;
@@ -130,10 +96,7 @@ int exclui(Sistema& s, CliPrompter& prompter, const Opcoes& o) {
     abreServico(dtm, o, "N");
     Cursor& nf = dtm.tblNF_emitida;
     localizaNota(nf, o);
-    if (!prompter.question("Confirma a exclusão do registro selecionado?", "Confirmação")) return 1;
-    Transaction t(dtm.DBZIM);
-    nf.remove();
-    t.commit();
+    if (!excluiLinhaAtual(nf, prompter)) return 1;
     std::cout << "Nota Fiscal excluída.\n";
     return 0;
 }

@@ -10,11 +10,13 @@
 #include "app/startup.h"
 #include "cli/cli_prompter.h"
 #include "cli/declarant_commands.h"
+#include "cli/document_commands.h"
 #include "cli/invoice_commands.h"
 #include "cli/deduction_commands.h"
 #include "cli/options.h"
 #include "cli/regime_commands.h"
 #include "cli/summary_commands.h"
+#include "cli/ticket_commands.h"
 #include "store/database.h"
 
 namespace {
@@ -67,6 +69,22 @@ const std::map<std::string, FormaDoComando>& comandos() {
          {"deducao excluir --cnpj X [--ccm Y] --mes MM/aaaa --servico CODIGO --tipo T --serie S --numero N "
           "[--silencioso] TP_DED=E|M [CD_CNPJ_CPF_DED=emitente] NR_DOC_DED=número --sim",
           com(kNota), {"sim", "silencioso"}, true}},
+        {"bilhete incluir",
+         {"bilhete incluir --cnpj X [--ccm Y] --mes MM/aaaa --servico CODIGO [--silencioso] TP_ING=H|C CAMPO=valor ...",
+          com({"cnpj", "ccm", "mes", "servico"}), {"silencioso"}, true}},
+        {"bilhete excluir",
+         {"bilhete excluir --cnpj X [--ccm Y] --mes MM/aaaa --servico CODIGO --tipo H|C --sequencia N --sim",
+          com({"cnpj", "ccm", "mes", "servico", "tipo", "sequencia"}), {"sim"}, false}},
+        {"bilhete listar",
+         {"bilhete listar --cnpj X [--ccm Y] --mes MM/aaaa --servico CODIGO", {"cnpj", "ccm", "mes", "servico"}, {},
+          false}},
+        {"documento incluir",
+         {"documento incluir --cnpj X [--ccm Y] --mes MM/aaaa [--silencioso] CAMPO=valor ...",
+          com({"cnpj", "ccm", "mes"}), {"silencioso"}, true}},
+        {"documento excluir",
+         {"documento excluir --cnpj X [--ccm Y] --mes MM/aaaa --sequencia N --sim",
+          com({"cnpj", "ccm", "mes", "sequencia"}), {"sim"}, false}},
+        {"documento listar", {"documento listar --cnpj X [--ccm Y] --mes MM/aaaa", {"cnpj", "ccm", "mes"}, {}, false}},
         {"regime definir",
          {"regime definir --cnpj X [--ccm Y] --mes MM/aaaa --servico CÓDIGO [IN_REG_CONS_NF=S|N] "
           "[DC_PROC_CONS_NF=...] [IN_REG_ECF=S|N] [DC_PROC_ECF=...] [IN_REG_CCM_CENTRA=S|N] [DC_PROC_CCM_CENTRA=...] "
@@ -88,7 +106,8 @@ const std::map<std::string, FormaDoComando>& comandos() {
 
 // Commands named by two words: a group and what to do with it.
 const std::set<std::string>& gruposDeComandos() {
-    static const std::set<std::string> g = {"declarante", "mes", "nota", "deducao", "regime", "resumo"};
+    static const std::set<std::string> g = {"declarante", "mes",     "nota",   "deducao",
+                                            "regime",     "bilhete", "documento", "resumo"};
     return g;
 }
 
@@ -141,6 +160,8 @@ int executa(const std::string& nome, const std::string& sub, const zim::Opcoes& 
         if (grupo == "mes") return zim::ComandoMes(*sistema, prompter, sub, o);
         if (grupo == "deducao") return zim::ComandoDeducao(*sistema, prompter, sub, o);
         if (grupo == "resumo") return zim::ComandoResumo(*sistema, sub, o);
+        if (grupo == "bilhete") return zim::ComandoBilhete(*sistema, prompter, sub, o);
+        if (grupo == "documento") return zim::ComandoDocumento(*sistema, prompter, sub, o);
         return zim::ComandoNota(*sistema, prompter, sub, o);
     } catch (const zim::UsoIncorreto& e) {
         return usoIncorreto(e.what(), comandos().at(nome).uso);

@@ -41,7 +41,14 @@ DeclaranteAberto abreServico(Tdtm& dtm, const Opcoes& o, const std::string& fami
     DeclaranteAberto d = abreDeclarante(dtm, o);
     const Date mes = mesInformado(o);
     const std::string codigo = familia == "D" ? "0" : o.exige("servico");
-    switch (AbreServicoDeclarado(dtm, mes, familia, codigo)) {
+    AberturaServico abertura = AbreServicoDeclarado(dtm, mes, familia, codigo);
+    // Every month has its documents of services taken: a month whose row of
+    // them was deleted gets it again, as the documents sub-tab does.
+    if (familia == "D" && abertura == AberturaServico::ServicoNaoDeclarado) {
+        DeclaraOutroServico(dtm, "D", "0");
+        abertura = AbreServicoDeclarado(dtm, mes, familia, codigo);
+    }
+    switch (abertura) {
     case AberturaServico::MesNaoDeclarado: throw erro("Mês " + mes.monthText() + " não declarado");
     case AberturaServico::ServicoNaoDeclarado:
         throw erro("Serviço " + codigo + " não declarado no mês " + mes.monthText());

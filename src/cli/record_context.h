@@ -23,9 +23,9 @@ DeclaranteAberto abreDeclarante(Tdtm& dtm, const Opcoes& o);
 Date mesInformado(const Opcoes& o);
 
 // The declarant, its month and the declared service of family "N" or "I"
-// named by --servico (family "D": the month's documents), with the views of
-// that service's documents open; refused with a message naming what is
-// missing.
+// named by --servico (family "D": the month's documents, whose row is
+// declared again when missing), with the views of that service's documents
+// open; refused with a message naming what is missing.
 DeclaranteAberto abreServico(Tdtm& dtm, const Opcoes& o, const std::string& familia);
 
 }  // namespace zim

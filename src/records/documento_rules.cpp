@@ -194,6 +194,11 @@ bool CodigoRecolhimentoValido(Database& db, const std::string& codigo, const Dat
 
 double IssRetidoDocumento(double aliquota, double base) { return TruncaValor(aliquota * base / 100); }
 
+std::optional<double> IssRetidoCalculado(const Value& aliquota, const Value& valor, const Value& base) {
+    if (aliquota.isNull() || valor.isNull()) return std::nullopt;
+    return IssRetidoDocumento(aliquota.asDouble(), base.asDouble());
+}
+
 bool RegrasDocumento_recebido::setText(Cursor& doc, const std::string& field, const std::string& text) {
     auto mes = doc.field("DT_MES").asDate();
     if (field == "DT_EMIS_DOC" && mes) return EntraDia(doc, field, text, mes->monthText(), dtm_.session);
@@ -240,10 +245,8 @@ void RegrasDocumento_recebido::beforeClose(Cursor&) {
 }
 
 void RegrasDocumento_recebido::calcFields(Cursor& doc) {
-    Value iss;
-    if (!doc.isNull("PC_ISS_RET") && !doc.isNull("VL_DOC"))
-        iss = IssRetidoDocumento(doc.asDouble("PC_ISS_RET"), doc.asDouble("VL_BASE_DOC"));
-    doc.setCalc("VL_ISS_RET", iss);
+    const auto iss = IssRetidoCalculado(doc.field("PC_ISS_RET"), doc.field("VL_DOC"), doc.field("VL_BASE_DOC"));
+    doc.setCalc("VL_ISS_RET", iss ? Value(*iss) : Value());
 }
 
 void AnexaRegrasDocumento_recebido(Tdtm& dtm) {

@@ -5,9 +5,11 @@
 // and return columns, the retained ISS cut to cents, the checks before a row
 // is stored, the message of a failed store, and what scrolling and closing
 // the view tell the main window.
+#include <optional>
 #include <string>
 
 #include "base/date.h"
+#include "base/value.h"
 #include "store/cursor.h"
 
 namespace zim {
@@ -22,6 +24,10 @@ bool CodigoRecolhimentoValido(Database& db, const std::string& codigo, const Dat
 
 // The ISS retained on a document: rate × base / 100 cut down to whole cents.
 double IssRetidoDocumento(double aliquota, double base);
+
+// VL_ISS_RET of a row from its PC_ISS_RET, VL_DOC and VL_BASE_DOC as stored:
+// nothing unless the rate and the document's value are given.
+std::optional<double> IssRetidoCalculado(const Value& aliquota, const Value& valor, const Value& base);
 
 class RegrasDocumento_recebido : public CursorRules {
 public:

@@ -32,6 +32,12 @@ ImpostoIngresso CalculaIngresso(double preco, double quantidade, double aliquota
     return r;
 }
 
+std::optional<ImpostoIngresso> ImpostoDoIngresso(const Value& preco, const Value& quantidade, const Value& aliquota,
+                                                 const EntradasServicoNF& mes) {
+    if (preco.isNull() || quantidade.isNull() || aliquota.isNull()) return std::nullopt;
+    return CalculaIngresso(preco.asDouble(), quantidade.asDouble(), aliquota.asDouble(), mes);
+}
+
 namespace {
 
 const char* nomeDaGrade(TipoIngresso tipo) {
@@ -153,12 +159,10 @@ IngressoConsumidoCalc::IngressoConsumidoCalc(Tdtm& dtm) : dtm_(dtm), mes_([&dtm]
 
 void IngressoConsumidoCalc::calcFields(Cursor& ing) {
     Value base, iss;
-    if (!ing.isNull("VL_ING") && !ing.isNull("QT_ING") && !ing.isNull("PC_ISS_ING")) {
-        const ImpostoIngresso r = CalculaIngresso(ing.asDouble("VL_ING"), ing.asDouble("QT_ING"),
-                                                  ing.asDouble("PC_ISS_ING"),
-                                                  mes_.get({&dtm_.tblDeclaracao_Servico, &dtm_.tblDado_Fiscal}));
-        if (r.base) base = *r.base;
-        iss = r.iss;
+    if (auto r = ImpostoDoIngresso(ing.field("VL_ING"), ing.field("QT_ING"), ing.field("PC_ISS_ING"),
+                                   mes_.get({&dtm_.tblDeclaracao_Servico, &dtm_.tblDado_Fiscal}))) {
+        if (r->base) base = *r->base;
+        iss = r->iss;
     }
     ing.setCalc("VL_BASE_ING", base);
     ing.setCalc("VL_ISS_ING", iss);

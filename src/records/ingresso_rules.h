@@ -43,6 +43,11 @@ struct ImpostoIngresso {
 };
 ImpostoIngresso CalculaIngresso(double preco, double quantidade, double aliquota, const EntradasServicoNF& mes);
 
+// The same from a row's VL_ING, QT_ING and PC_ISS_ING as stored: nothing
+// unless all three are given.
+std::optional<ImpostoIngresso> ImpostoDoIngresso(const Value& preco, const Value& quantidade, const Value& aliquota,
+                                                 const EntradasServicoNF& mes);
+
 class RegrasIngresso : public CursorRules {
 public:
     RegrasIngresso(Tdtm& dtm, TipoIngresso tipo) : dtm_(dtm), tipo_(tipo) {}

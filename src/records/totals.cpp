@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "base/globals.h"
+#include "base/prompter.h"
+#include "records/documento_rules.h"
 #include "records/ingresso_rules.h"
 #include "records/nf_emitida_scan.h"
 #include "store/dtm.h"
@@ -35,9 +37,7 @@ TotaisDocumentos TotaisIngressos(Tdtm& dtm) {
     const auto preco = size_t(ing.handle("VL_ING")), qt = size_t(ing.handle("QT_ING")),
                aliquota = size_t(ing.handle("PC_ISS_ING"));
     ing.forEachStoredRow([&](const std::vector<Value>& r) {
-        if (r[preco].isNull() || r[qt].isNull() || r[aliquota].isNull()) return;
-        const ImpostoIngresso i = CalculaIngresso(r[preco].asDouble(), r[qt].asDouble(), r[aliquota].asDouble(), mes);
-        t.soma(BaseEIssNF{i.base.value_or(0), i.iss});
+        if (auto i = ImpostoDoIngresso(r[preco], r[qt], r[aliquota], mes)) t.soma(BaseEIssNF{i->base.value_or(0), i->iss});
     });
     return t;
 }
@@ -46,11 +46,22 @@ TotaisDocumentos TotaisDocumentosRecebidos(Tdtm& dtm) {
     TotaisDocumentos t;
     Cursor& doc = dtm.tblDocumento_recebido;
     if (!doc.active()) return t;
-    const auto base = size_t(doc.handle("VL_BASE_DOC")), retido = size_t(doc.handle("VL_ISS_RET"));
+    // The retained ISS is calculated, not stored: the rows carry what it is
+    // calculated from.
+    const auto aliquota = size_t(doc.handle("PC_ISS_RET")), valor = size_t(doc.handle("VL_DOC")),
+               base = size_t(doc.handle("VL_BASE_DOC"));
     doc.forEachStoredRow([&](const std::vector<Value>& r) {
-        if (r[retido].asDouble() > 0) t.soma(BaseEIssNF{r[base].asDouble(), r[retido].asDouble()});
+        const auto retido = IssRetidoCalculado(r[aliquota], r[valor], r[base]);
+        if (retido && *retido > 0) t.soma(BaseEIssNF{r[base].asDouble(), *retido});
     });
     return t;
+}
+
+void AvisaCalculoDocumentosRecebidos(Prompter& prompter) {
+    prompter.information(
+        "Quando houver serviço tomado de prestador optante pelo Simples Nacional, desconsidere o cálculo do imposto "
+        "realizado automaticamente pelo sistema.",
+        "Optante pelo simples");
 }
 
 }  // namespace zim

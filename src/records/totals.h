@@ -6,6 +6,7 @@
 
 namespace zim {
 
+class Prompter;
 class Tdtm;
 struct BaseEIssNF;
 
@@ -31,5 +32,10 @@ TotaisDocumentos TotaisIngressos(Tdtm& dtm);
 // The documents sub-tab's totals: VL_BASE_DOC and VL_ISS_RET of the month's
 // stored documents whose retained ISS is above 0.
 TotaisDocumentos TotaisDocumentosRecebidos(Tdtm& dtm);
+
+// What "Calcular Imposto" of the documents sub-tab tells before it adds
+// them: the retained ISS of a provider under the Simples Nacional is not
+// what the system calculates.
+void AvisaCalculoDocumentosRecebidos(Prompter& prompter);
 
 }  // namespace zim

@@ -36,7 +36,7 @@ struct Shell {
 };
 
 // Opens the first declarant of the list as "Abrir declarante cadastrado" does.
-inline void abrePrimeiroDeclarante(Shell& s) {
+inline void abreDeclaranteDaLista(Shell& s) {
     QTimer::singleShot(0, [&s] {
         auto* lista = s.janelas.frmListaDeclarante;
         lista->grdDeclarante->selectRow(0);
@@ -45,20 +45,32 @@ inline void abrePrimeiroDeclarante(Shell& s) {
     s.principal->acao("mnuDeclarante")->trigger();
 }
 
-// Opens the first declarant, then "Dados Fiscais" on its first month, the
-// invoices sub-tab and the declared invoice service `codigo`.
-inline DadosFiscais& abreServicoDeNotas(Shell& s, const QString& codigo) {
-    abrePrimeiroDeclarante(s);
+// The same, then "Dados Fiscais" on its first month.
+inline DadosFiscais& abreMesDoDeclarante(Shell& s) {
+    abreDeclaranteDaLista(s);
     DadosFiscais& f = *s.principal->dadosFiscais;
     s.principal->ctrTabDeclaracao->setCurrentWidget(s.principal->tabDadosFiscais);
     f.cboMesIncidenciaEnter();
     f.cboMesIncidencia->setCurrentIndex(0);
     f.cboMesIncidenciaChange();
-    f.ctrTabDocumentoFiscal->setCurrentWidget(f.nf.aba);
-    f.ComboServicoEnter(f.nf);
-    f.nf.cboServico->setCurrentText(codigo);
-    f.cboServicoDeclaradoChange();
     return f;
+}
+
+// The same, then the invoices (`&DadosFiscais::nf`) or tickets
+// (`&DadosFiscais::ing`) sub-tab and its declared service `codigo`.
+inline DadosFiscais& abreServicoDaSubAba(Shell& s, SubAbaFiscal DadosFiscais::*sub, const QString& codigo) {
+    DadosFiscais& f = abreMesDoDeclarante(s);
+    SubAbaFiscal& aba = f.*sub;
+    f.ctrTabDocumentoFiscal->setCurrentWidget(aba.aba);
+    f.ComboServicoEnter(aba);
+    aba.cboServico->setCurrentText(codigo);
+    if (sub == &DadosFiscais::nf) f.cboServicoDeclaradoChange();
+    else f.cboServicoDeclaradoIngressoChange();
+    return f;
+}
+
+inline DadosFiscais& abreServicoDeNotas(Shell& s, const QString& codigo) {
+    return abreServicoDaSubAba(s, &DadosFiscais::nf, codigo);
 }
 
 }  // namespace zim::test

@@ -15,30 +15,18 @@
 #include "records/ui/complement_dialogs.h"
 #include "records/ui/deducoes_dialog.h"
 #include "records/ui/invoice_grid.h"
+#include "support/grid_keys.h"
 #include "support/ui_shell.h"
 
 using namespace zim;
 using test::Shell;
+using test::celula;
+using test::digita;
+using test::tecla;
 
 namespace {
 
 QString u8(const char* s) { return QString::fromUtf8(s); }
-
-// Keys go where the focus is: the grid, or the editor a key opened.
-void tecla(int key) {
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
-    QCoreApplication::processEvents();
-}
-void digita(const QString& texto) {
-    for (QChar ch : texto) {
-        QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
-        QCoreApplication::processEvents();
-    }
-}
-void celula(const QString& texto) {
-    digita(texto);
-    tecla(Qt::Key_Tab);
-}
 
 // Runs `acao` on the modal dialog of type T once it is shown.
 template <typename T>

@@ -18,7 +18,7 @@ const char* const CCM = "12345679";
 // The declarant opened and the Resumo tab entered; the reports it shows are
 // kept instead of previewed.
 TabResumo& abreResumo(test::Shell& s, std::vector<Relatorio>& mostrados) {
-    test::abrePrimeiroDeclarante(s);
+    test::abreDeclaranteDaLista(s);
     QApplication::setActiveWindow(s.principal.get());
     TabResumo& t = *s.principal->resumo;
     t.visualiza = [&mostrados](const Relatorio& r) { mostrados.push_back(r); };

@@ -28,6 +28,7 @@
 #include "declarants/months.h"
 #include "declarants/ui/deletion_progress.h"
 #include "declarants/ui/month_dialogs.h"
+#include "records/listing.h"
 #include "records/totals.h"
 #include "records/ui/deducoes_dialog.h"
 #include "records/ui/document_grid.h"
@@ -216,7 +217,8 @@ SubAbaFiscal DadosFiscais::criaSubAba(const char* nome, const char* legenda, con
     sub.grpCaract = new QGroupBox(u("Características deste Serviço"), sub.aba);
     sub.btnCalcular = botao(qPrintable(QString("btnCalc_") + (documentos ? "DOC" : familia[0] == 'N' ? "NFE" : "ING")),
                             "Calcular Imposto", sub.aba);
-    for (const char* t : {"Total da Base de Cálculo R$", "Total de Imposto Devido R$"}) {
+    const bool bilhetes = std::string(familia) == "I";
+    for (const char* t : {RotuloTotalBase, bilhetes ? RotuloTotalImpostoIngressos : RotuloTotalImposto}) {
         sub.totais.push_back(rotulo(t, sub.aba));
         auto* valor = new QLineEdit("0,00", sub.aba);
         valor->setReadOnly(true);
@@ -441,6 +443,7 @@ void DadosFiscais::ligaGradeNF() {
         if (campo == "NR_SERV_DOC") j_.frmDeclararServicos->escolhe("D");
     };
     connectGuarded(doc.btnCalcular, &QPushButton::clicked, this, [this] {
+        AvisaCalculoDocumentosRecebidos(s_.session.prompter());
         s_.dtm->tblDocumento_recebido.checkBrowseMode();
         mostraTotais(doc, TotaisDocumentosRecebidos(*s_.dtm));
     });
