@@ -82,6 +82,8 @@ public:
     std::function<void(bool)> onInvoiceComplementApplies;
     // The invoice view closed: the main window shows its invoice totals as "0,00".
     std::function<void()> onInvoiceViewClosed;
+    // The consumed-ticket view closed: the main window shows its ticket totals as "0,00".
+    std::function<void()> onConsumedTicketViewClosed;
     // The documents view moved: the main window refreshes the documents
     // grid's column help and pick lists.
     std::function<void()> onDocumentViewScrolled;

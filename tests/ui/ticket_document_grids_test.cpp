@@ -93,6 +93,9 @@ private slots:
         // retained on a base of 333,33: 16,6665 cut to 16,66.
         f.ctrTabDocumentoFiscal->setCurrentWidget(f.doc.aba);
         QCoreApplication::processEvents();
+        // The consumed tickets' view closed with its sub-tab: their totals are gone.
+        QCOMPARE(total(f.ing, 1), u8("0,00"));
+        QCOMPARE(total(f.ing, 3), u8("0,00"));
         GradeDocumento_recebido& doc = *f.grdDocumento_recebido;
         QVERIFY(doc.isEnabled());
         novaLinha(doc, "dbnDocumento_recebido");

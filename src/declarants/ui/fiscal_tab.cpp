@@ -217,6 +217,12 @@ SubAbaFiscal DadosFiscais::criaSubAba(const char* nome, const char* legenda, con
     sub.grpCaract = new QGroupBox(u("Características deste Serviço"), sub.aba);
     sub.btnCalcular = botao(qPrintable(QString("btnCalc_") + (documentos ? "DOC" : familia[0] == 'N' ? "NFE" : "ING")),
                             "Calcular Imposto", sub.aba);
+    {
+        QPalette vermelho = sub.btnCalcular->palette();
+        vermelho.setColor(QPalette::ButtonText, Qt::red);
+        sub.btnCalcular->setPalette(vermelho);
+    }
+    if (!documentos) sub.btnCalcular->setToolTip(u("Calcula o valor dos impostos"));
     const bool bilhetes = std::string(familia) == "I";
     for (const char* t : {RotuloTotalBase, bilhetes ? RotuloTotalImpostoIngressos : RotuloTotalImposto}) {
         sub.totais.push_back(rotulo(t, sub.aba));
@@ -434,6 +440,7 @@ void DadosFiscais::ligaGradeNF() {
     s_.session.onInvoiceComplementApplies = [this](bool on) { nf.btnComplemento->setEnabled(on); };
     s_.session.onInvoiceViewClosed = [this] { mostraTotais(nf, TotaisDocumentos{}); };
     s_.session.onDocumentViewClosed = [this] { mostraTotais(doc, TotaisDocumentos{}); };
+    s_.session.onConsumedTicketViewClosed = [this] { mostraTotais(ing, TotaisDocumentos{}); };
     s_.session.onDocumentViewScrolled = [this] { grdDocumento_recebido->AtualizaColunaDocumento(); };
     grdDocumento_recebido->mostraDica = [this](const QString& t) {
         if (mostraDica) mostraDica(t);

@@ -1,10 +1,12 @@
 #include "reports/ui/report_preview.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileDialog>
 #include <QPageLayout>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QStandardPaths>
 #include <QToolBar>
 
 #include "reports/render/report_renderer.h"
@@ -32,8 +34,10 @@ void acrescentaSalvarPdf(QPrintPreviewDialog& dialogo, const Relatorio& r) {
     salvar->setToolTip(u("Grava o relatório em um arquivo PDF"));
     QObject::connect(salvar, &QAction::triggered, &dialogo, [&dialogo, &r] {
         guarded([&] {
-            const QString caminho = QFileDialog::getSaveFileName(&dialogo, u("Salvar relatório em PDF"),
-                                                                 qs(r.titulo) + ".pdf", u("Arquivos PDF (*.pdf)"));
+            const QString pasta = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+            const QString caminho =
+                QFileDialog::getSaveFileName(&dialogo, u("Salvar relatório em PDF"),
+                                             QDir(pasta).filePath(qs(r.titulo) + ".pdf"), u("Arquivos PDF (*.pdf)"));
             if (caminho.isEmpty()) return;
             CursorDeEspera espera;
             SalvaRelatorioPdf(r, ss(caminho));
