@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <ctime>
 #include <map>
+#include <memory>
 
 #include "base/erro.h"
 #include "base/format.h"
@@ -41,6 +42,15 @@ struct Declarante {
     std::string nome, tpDec;
 };
 
+// A statement whose three parameters are the declarant's key and the month.
+std::unique_ptr<Statement> doMes(Database& db, const std::string& sql, const ChaveResumo& k) {
+    auto st = std::make_unique<Statement>(db, sql);
+    st->bind(1, k.cnpjCpf);
+    st->bind(2, k.ccm);
+    st->bind(3, k.mes);
+    return st;
+}
+
 Declarante leDeclarante(Database& db, const ChaveResumo& k) {
     Statement st(db, "select NM_RZSOC_DEC, TP_DEC from declarante where CD_CNPJ_CPF_DEC = ? and CD_CCM_DEC = ?");
     st.bind(1, k.cnpjCpf);
@@ -55,15 +65,13 @@ struct MesDeclarado {
 };
 
 std::optional<MesDeclarado> procuraMes(Database& db, const ChaveResumo& k) {
-    Statement st(db,
-                 "select TP_REG_DS, PC_RED_ISS from declaracao_servico where CD_CNPJ_CPF_DEC = ? and CD_CCM_DEC = ? "
-                 "and DT_MES = ?");
-    st.bind(1, k.cnpjCpf);
-    st.bind(2, k.ccm);
-    st.bind(3, k.mes);
-    if (!st.step()) return std::nullopt;
-    MesDeclarado m{st.column(0).asString(), std::nullopt};
-    if (!st.column(1).isNull()) m.reducao = st.column(1).asDouble();
+    auto st = doMes(db,
+                    "select TP_REG_DS, PC_RED_ISS from declaracao_servico where CD_CNPJ_CPF_DEC = ? and "
+                    "CD_CCM_DEC = ? and DT_MES = ?",
+                    k);
+    if (!st->step()) return std::nullopt;
+    MesDeclarado m{st->column(0).asString(), std::nullopt};
+    if (!st->column(1).isNull()) m.reducao = st->column(1).asDouble();
     return m;
 }
 
@@ -174,15 +182,13 @@ struct SomaRetida {
 
 std::map<std::pair<std::string, double>, SomaRetida> retencoesDoMes(Database& db, const ChaveResumo& k) {
     std::map<std::pair<std::string, double>, SomaRetida> somas;
-    Statement st(db,
-                 "select NR_SERV_DOC, PC_ISS_RET, VL_BASE_DOC from documento_recebido where CD_CNPJ_CPF_DEC = ? and "
-                 "CD_CCM_DEC = ? and DT_MES = ? and PC_ISS_RET > 0");
-    st.bind(1, k.cnpjCpf);
-    st.bind(2, k.ccm);
-    st.bind(3, k.mes);
-    while (st.step()) {
-        const double pc = st.column(1).asDouble(), base = st.column(2).asDouble();
-        SomaRetida& s = somas[{st.column(0).asString(), pc}];
+    auto st = doMes(db,
+                    "select NR_SERV_DOC, PC_ISS_RET, VL_BASE_DOC from documento_recebido where CD_CNPJ_CPF_DEC = ? "
+                    "and CD_CCM_DEC = ? and DT_MES = ? and PC_ISS_RET > 0",
+                    k);
+    while (st->step()) {
+        const double pc = st->column(1).asDouble(), base = st->column(2).asDouble();
+        SomaRetida& s = somas[{st->column(0).asString(), pc}];
         ++s.documentos;
         s.base += DezMilesimos(base);
         s.iss += DezMilesimos(IssRetidoDocumento(pc, base));
@@ -217,15 +223,13 @@ GrupoRelatorio grupoRetidoNaFonte(Tdtm& dtm, const ChaveResumo& k, std::int64_t&
 GrupoRelatorio grupoIsencoes(Tdtm& dtm, const ChaveResumo& k) {
     GrupoRelatorio g = grupo("Serviços com Isenção Parcial do ISS",
                      {colServico, colDescricao, {"Isenção (%)", 1.1, Alinhamento::Direita}});
-    Statement st(dtm.DBZIM,
-                 "select NR_SERV, PC_ISEN_ISS from dado_fiscal_regime where CD_CNPJ_CPF_DEC = ? and CD_CCM_DEC = ? "
-                 "and DT_MES = ? and (PC_ISEN_ISS > 0) order by NR_SERV");
-    st.bind(1, k.cnpjCpf);
-    st.bind(2, k.ccm);
-    st.bind(3, k.mes);
-    while (st.step()) {
-        const std::string serv = st.column(0).asString();
-        g.linhas.push_back({{serv, descricaoServico(dtm, serv, k.mes), percentual(st.column(1).asDouble())}});
+    auto st = doMes(dtm.DBZIM,
+                    "select NR_SERV, PC_ISEN_ISS from dado_fiscal_regime where CD_CNPJ_CPF_DEC = ? and CD_CCM_DEC = ? "
+                    "and DT_MES = ? and (PC_ISEN_ISS > 0) order by NR_SERV",
+                    k);
+    while (st->step()) {
+        const std::string serv = st->column(0).asString();
+        g.linhas.push_back({{serv, descricaoServico(dtm, serv, k.mes), percentual(st->column(1).asDouble())}});
     }
     return g;
 }

@@ -108,6 +108,13 @@ bool DicaNaBarra::eventFilter(QObject* o, QEvent* e) {
     return QObject::eventFilter(o, e);
 }
 
+QPushButton* botao(const char* nome, const char* texto, QWidget* parent, const char* dica) {
+    auto* b = new QPushButton(u(texto), parent);
+    b->setObjectName(nome);
+    if (dica) b->setToolTip(u(dica));
+    return b;
+}
+
 CursorDeEspera::CursorDeEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 
 CursorDeEspera::~CursorDeEspera() { QApplication::restoreOverrideCursor(); }

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QObject>
+#include <QPushButton>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -20,6 +21,8 @@ inline std::string ss(const QString& s) { return s.toStdString(); }
 inline constexpr const char* DisponivelEmProximaVersao = "Disponível em uma próxima versão";
 
 QLabel* rotulo(const char* text, QWidget* parent, bool bold = false);
+// A push button with its object name and, when given, its hint.
+QPushButton* botao(const char* nome, const char* texto, QWidget* parent, const char* dica = nullptr);
 
 // Demanded entries are pale yellow, optional ones white; a disabled entry
 // takes the button-face colour.

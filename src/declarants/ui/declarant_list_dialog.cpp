@@ -25,12 +25,6 @@ namespace zim {
 
 namespace {
 
-QPushButton* botao(const char* nome, const char* texto, QWidget* parent) {
-    auto* b = new QPushButton(u(texto), parent);
-    b->setObjectName(nome);
-    return b;
-}
-
 QLineEdit* filtro(const char* nome, int maximo, QWidget* parent) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(nome);

@@ -47,13 +47,6 @@ namespace zim {
 
 namespace {
 
-QPushButton* botao(const char* nome, const char* texto, QWidget* parent, const char* dica = nullptr) {
-    auto* b = new QPushButton(u(texto), parent);
-    b->setObjectName(nome);
-    if (dica) b->setToolTip(u(dica));
-    return b;
-}
-
 QCheckBox* caixa(const char* nome, const char* texto, QWidget* parent) {
     auto* c = new QCheckBox(u(texto), parent);
     c->setObjectName(nome);

@@ -18,16 +18,6 @@
 
 namespace zim {
 
-namespace {
-
-QPushButton* botao(const char* nome, const char* texto, QWidget* parent) {
-    auto* b = new QPushButton(u(texto), parent);
-    b->setObjectName(nome);
-    return b;
-}
-
-}  // namespace
-
 TabResumo::TabResumo(Sistema& sistema, QWidget* parent) : QWidget(parent), s_(sistema) {
     setObjectName("pnlResumo");
     cboMesIncidencia_res = new ListaComEntrada(this);
