@@ -280,4 +280,19 @@ VereditoAnalise AnalisaDeclaracao(TdtmClone& clone, const Date& mes, EstadoAnali
     return veredito(estado);
 }
 
+std::optional<VereditoAnalise> AnalisaIncidencia(TdtmClone& clone, const std::string& cnpjCpf, std::string ccm,
+                                                 const Date& mes, EstadoAnalise& estado, Progress* progresso,
+                                                 const std::function<void()>& limpaTexto) {
+    if (ccm.empty()) ccm = "0";
+    clone.tblDeclarante.open();
+    if (!clone.tblDeclarante.locate({"CD_CNPJ_CPF_DEC", "CD_CCM_DEC"}, {cnpjCpf, ccm})) return std::nullopt;
+    clone.tblDeclaracao_Servico.open();
+    if (clone.tblDeclaracao_Servico.locate({"DT_MES"}, {mes.firstOfMonth()}) && limpaTexto) limpaTexto();
+    estado.linha("Analisando incidência...\r\r");
+    estado.QtdErros = 0;
+    estado.QtdAvisos = 0;
+    estado.ModoGeracao = false;
+    return AnalisaDeclaracao(clone, mes, estado, progresso);
+}
+
 }  // namespace zim

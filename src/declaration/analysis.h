@@ -5,6 +5,7 @@
 // a few derived values are corrected on the way, and a verdict says whether
 // the file can be generated. Errors block the generation; warnings do not.
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "base/date.h"
@@ -60,5 +61,16 @@ enum class VereditoAnalise {
 // its lines, and leaves RespostaAnalise at "cancelar".
 VereditoAnalise AnalisaDeclaracao(TdtmClone& clone, const Date& mes, EstadoAnalise& estado,
                                   Progress* progresso = nullptr);
+
+// The analysis asked for from the main window ("Analisar Incidência") and by
+// `zim-cli analisar`: an empty CCM stands for "0"; the second module is
+// placed on the declarant and the month (nothing happens, and nullopt comes
+// back, when the declarant is not in the store); when the month has its
+// declaration row `limpaTexto` clears the caller's text; the line
+// "Analisando incidência...\r\r" is written, the counters and the mode
+// cleared, and the month analysed.
+std::optional<VereditoAnalise> AnalisaIncidencia(TdtmClone& clone, const std::string& cnpjCpf, std::string ccm,
+                                                 const Date& mes, EstadoAnalise& estado, Progress* progresso,
+                                                 const std::function<void()>& limpaTexto = {});
 
 }  // namespace zim

@@ -8,6 +8,8 @@
 #include "base/progress.h"
 #include "declaration/analysis.h"
 #include "support/analysis_month.h"
+#include "support/synthetic_month.h"
+#include "store/dtm.h"
 
 namespace zim::test {
 namespace {
@@ -323,6 +325,34 @@ TEST(AnaliseDeclaracao, CanceladaParaEGuardaOQueJaCorrigiu) {
     EXPECT_EQ(m.campo("nf_emitida", "IN_GUIMU_NF", "NR_NF = 1"), Value("N"));
     EXPECT_EQ(m.campo("nf_emitida", "IN_GUIMU_NF", "NR_NF = 3"), Value());
     for (const std::string& l : m.linhas) EXPECT_EQ(l.find("Análise concluída"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zim::test
+
+namespace zim::test {
+namespace {
+
+// What the benchmarks analyse must be a clean month, or they time the
+// writing of results instead of the checks.
+TEST(MesSinteticoGerado, AnalisaSemErrosNemAvisos) {
+    ZimWorld w;
+    ASSERT_TRUE(w.updateReference());
+    MesSintetico mes;
+    mes.notas = 120;
+    mes.ingressos = mes.documentos = 12;
+    GeraMesSintetico(w.dtm->DBZIM, mes);
+    EXPECT_EQ(w.count("nf_emitida"), 120);
+    EXPECT_EQ(w.count("deducao"), 20);
+    EXPECT_EQ(w.count("nf_complemento"), 2);
+    EstadoAnalise estado;
+    std::vector<std::string> linhas;
+    estado.escreve = [&linhas](const std::string& l) { linhas.push_back(l); };
+    TdtmClone& c = *w.clone;
+    c.tblDeclarante.open();
+    ASSERT_TRUE(c.tblDeclarante.locate({"CD_CNPJ_CPF_DEC", "CD_CCM_DEC"}, {mes.cnpj, mes.ccm}));
+    EXPECT_EQ(AnalisaDeclaracao(c, *Date::fromMonthText(mes.mes), estado), VereditoAnalise::SemResultados);
+    EXPECT_EQ(linhas, std::vector<std::string>{"Análise concluída com sucesso. O arquivo desta incidência pode ser gerado."});
 }
 
 }  // namespace
