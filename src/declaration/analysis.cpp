@@ -163,7 +163,11 @@ void verificaRegime(Trabalho& t, const ServicoDeclarado& s) {
                       " está inválido" + kVerifiqueRegime);
 }
 
-bool semMovimentoDeclarado(const ServicoDeclarado& s) { return s.inMovDf == "N" && s.inDispDoc == "N"; }
+// "Não houve movimento" not ticked and not dispensed from issuing documents.
+// The dispensation flag is left empty on the invoice and ticket rows a new
+// month creates, and empty means not dispensed: reading only "N" as such
+// would never ask for the documents of those services.
+bool semMovimentoDeclarado(const ServicoDeclarado& s) { return s.inMovDf == "N" && s.inDispDoc != "S"; }
 
 // Step 2.2: the documents of the declared service, by family.
 void analisaDocumentos(Trabalho& t, TdtmClone& clone, ServicoDeclarado& s, Progress* progresso) {
@@ -217,9 +221,9 @@ void avisosDeRegime(Trabalho& t, ServicoDeclarado& s) {
 // series, a lost invoice or a range counting up to its final number.
 void quebrasDeSequencia(Trabalho& t) {
     auto st = t.db.prepared(sql::qryVerificaQuebraNF);
-    st->bind(":p_cd_cnpj_cpf_dec", t.cnpj);
-    st->bind(":p_cd_ccm_dec", t.ccm);
-    st->bind(":p_dt_mes", t.mes);
+    st->bind("p_cd_cnpj_cpf_dec", t.cnpj);
+    st->bind("p_cd_ccm_dec", t.ccm);
+    st->bind("p_dt_mes", t.mes);
     std::string tipoAnterior, serieAnterior;
     std::int64_t ultimoNumero = 0;
     bool primeira = true;

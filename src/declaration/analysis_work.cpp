@@ -70,8 +70,8 @@ bool Consultas::procuraLocal(const std::string& estado, const std::string& munic
     auto it = locais_.find(chave);
     if (it != locais_.end()) return it->second;
     auto st = db_.prepared(sql::qryEstado_Municipio);
-    st->bind(":sg_estado", estado);
-    st->bind(":nm_municipio", municipio);
+    st->bind("sg_estado", estado);
+    st->bind("nm_municipio", municipio);
     bool achou = st->step();
     if (locais_.size() >= kLocaisGuardados) locais_.clear();
     locais_.emplace(std::move(chave), achou);

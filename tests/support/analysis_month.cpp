@@ -80,7 +80,8 @@ void MesAnalisado::complemento(int nota, const Campos& campos) {
 
 void MesAnalisado::ingresso(const Campos& campos) {
     insere("ingresso",
-           {{"CD_CNPJ_CPF_DEC", kDeclarantCnpj}, {"CD_CCM_DEC", kDeclarantCcm}, {"DT_MES", *Date::fromMonthText(mes)},
+           {{"NR_SEQ_ING", w.dtm->DBZIM.scalar("SELECT COALESCE(MAX(NR_SEQ_ING), 0) + 1 FROM ingresso")},
+            {"CD_CNPJ_CPF_DEC", kDeclarantCnpj}, {"CD_CCM_DEC", kDeclarantCcm}, {"DT_MES", *Date::fromMonthText(mes)},
             {"TP_DF", "I"}, {"NR_SERV", "12021"}, {"TP_ING", "C"}, {"DT_ING", dia(3)}, {"NR_INI_ING", 1},
             {"NR_FIM_ING", 10}, {"QT_ING", 10}, {"VL_ING", 10.0}, {"PC_ISS_ING", 5.0}, {"IN_SIT_ING", "T"},
             {"IN_GUIMU_ING", "N"}},
@@ -89,7 +90,8 @@ void MesAnalisado::ingresso(const Campos& campos) {
 
 void MesAnalisado::documento(const Campos& campos) {
     insere("documento_recebido",
-           {{"CD_CNPJ_CPF_DEC", kDeclarantCnpj}, {"CD_CCM_DEC", kDeclarantCcm}, {"DT_MES", *Date::fromMonthText(mes)},
+           {{"NR_SEQ_DOC", w.dtm->DBZIM.scalar("SELECT COALESCE(MAX(NR_SEQ_DOC), 0) + 1 FROM documento_recebido")},
+            {"CD_CNPJ_CPF_DEC", kDeclarantCnpj}, {"CD_CCM_DEC", kDeclarantCcm}, {"DT_MES", *Date::fromMonthText(mes)},
             {"TP_DF", "D"}, {"NR_SERV", "0"}, {"TP_DOC", "RPA"}, {"DT_EMIS_DOC", dia(4)}, {"VL_DOC", 100.0},
             {"VL_BASE_DOC", 0.0}, {"PC_ISS_RET", 0.0}, {"CD_CNPJ_CPF_PRES", "11444777000161"},
             {"SG_ESTADO_DOC", "ZR"}, {"NM_MUNI_DOC", "ÁGUA ROXA"}, {"IN_GUIMU_DOC", "N"}},

@@ -111,9 +111,10 @@ struct Gerador {
             const bool autorizado = i % 5 == 0;
             const int inicio = 1 + i * 100;
             roda(db,
-                 "INSERT INTO ingresso (CD_CNPJ_CPF_DEC, CD_CCM_DEC, DT_MES, TP_DF, NR_SERV, TP_ING, DT_ING, "
+                 "INSERT INTO ingresso (NR_SEQ_ING, CD_CNPJ_CPF_DEC, CD_CCM_DEC, DT_MES, TP_DF, NR_SERV, TP_ING, DT_ING, "
                  "NR_INI_ING, NR_FIM_ING, QT_ING, VL_ING, PC_ISS_ING, NR_GUIA_ING, IN_GUIMU_ING, IN_SIT_ING) "
-                 "VALUES (?, ?, ?, 'I', '12021', ?, ?, ?, ?, 100, ?, ?, ?, 'N', 'T')",
+                 "VALUES ((SELECT COALESCE(MAX(NR_SEQ_ING), 0) + 1 FROM ingresso), ?, ?, ?, 'I', '12021', ?, ?, ?, ?, 100, "
+                 "?, ?, ?, 'N', 'T')",
                  {p.cnpj, p.ccm, mes, autorizado ? "H" : "C", dia(i), inicio, inicio + 99, autorizado ? 0.0 : 15.0,
                   pc, autorizado ? Value(1000 + i) : Value()});
         }
@@ -124,9 +125,10 @@ struct Gerador {
             const bool retido = i % 4 == 0;
             const Date d = dia(i);
             roda(db,
-                 "INSERT INTO documento_recebido (CD_CNPJ_CPF_DEC, CD_CCM_DEC, DT_MES, TP_DF, NR_SERV, TP_DOC, "
+                 "INSERT INTO documento_recebido (NR_SEQ_DOC, CD_CNPJ_CPF_DEC, CD_CCM_DEC, DT_MES, TP_DF, NR_SERV, TP_DOC, "
                  "TP_SERIE_DOC, NR_DOC, DT_EMIS_DOC, VL_DOC, NR_SERV_DOC, VL_BASE_DOC, PC_ISS_RET, CD_CNPJ_CPF_PRES, "
-                 "SG_ESTADO_DOC, NM_MUNI_DOC, IN_GUIMU_DOC) VALUES (?, ?, ?, 'D', '0', 'NFS', 'A', ?, ?, 250, ?, ?, "
+                 "SG_ESTADO_DOC, NM_MUNI_DOC, IN_GUIMU_DOC) VALUES ((SELECT COALESCE(MAX(NR_SEQ_DOC), 0) + 1 FROM "
+                 "documento_recebido), ?, ?, ?, 'D', '0', 'NFS', 'A', ?, ?, 250, ?, ?, "
                  "?, ?, 'ZR', 'ÁGUA ROXA', 'N')",
                  {p.cnpj, p.ccm, mes, i, d, retido ? Value("90010") : Value(), retido ? 250.0 : 0.0,
                   retido ? aliquota("90010", d) : 0.0, prestadores[size_t(i) % prestadores.size()]});
