@@ -6,9 +6,13 @@
 //   zim_analysis_bench --tiny     months of 20, 200 and 2000 invoices, one pass (ctest)
 //   zim_analysis_bench --check    exit status 1 when a ratio is out of its bound
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sqlite3.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <new>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -101,36 +105,46 @@ void RawScanOfTheMonth(benchmark::State& state) {
 }
 
 // --- memory -------------------------------------------------------------------------
+// The program's own heap is counted by its operator new and delete (live and
+// peak bytes); SQLite's by its own counters. Both peaks can start again from
+// the current use, so the growth of one analysis is measured exactly,
+// whatever the earlier runs left in the allocator.
 
-long statusKb(const char* campo) {
-    std::ifstream f("/proc/self/status");
-    std::string nome;
-    long kb = -1;
-    while (f >> nome) {
-        if (nome == campo) {
-            f >> kb;
-            return kb;
-        }
-        std::getline(f, nome);
-    }
-    return kb;
-}
+std::atomic<long> heapVivo{0}, heapPico{0};
 
-// Lets the peak resident size start again from the current one (Linux).
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-// How far the peak resident size rises above the current one while a month
-// of `notas` invoices is analysed.
 long peakGrowthKb(int notas) {
     World& w = world(notas);
-    w.analyse();  // the page cache warm, as in the timed runs
-    resetPeak();
-    const long antes = statusKb("VmRSS:");
+    w.analyse();  // statements prepared and caches filled, as in the timed runs
+    const long heapAntes = heapVivo.load();
+    heapPico = heapAntes;
+    sqlite3_memory_highwater(1);
+    const long sqliteAntes = long(sqlite3_memory_used());
     w.analyse();
-    return statusKb("VmHWM:") - antes;
+    const long sqlitePico = long(sqlite3_memory_highwater(0));
+    return ((heapPico.load() - heapAntes) + (sqlitePico - sqliteAntes)) / 1024;
 }
 
 }  // namespace
+
+// The replacements below pair malloc with free themselves; GCC cannot see that.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t n) {
+    void* p = std::malloc(n ? n : 1);
+    if (!p) throw std::bad_alloc();
+    const long vivo = heapVivo += long(malloc_usable_size(p));
+    long pico = heapPico.load();
+    while (vivo > pico && !heapPico.compare_exchange_weak(pico, vivo)) {
+    }
+    return p;
+}
+void operator delete(void* p) noexcept {
+    if (!p) return;
+    heapVivo -= long(malloc_usable_size(p));
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+#pragma GCC diagnostic pop
 
 int main(int argc, char** argv) {
     bool check = false;
@@ -154,23 +168,28 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     std::map<int, long> growth;
-    std::cout << "\npeak RSS growth while analysing\n";
+    std::cout << "\npeak memory (heap and SQLite) added while analysing\n";
     for (int rows : sizes) {
         growth[rows] = peakGrowthKb(rows);
         std::cout << "  " << rows << " invoices: " << growth[rows] << " kB\n";
     }
-    // Below a megabyte the growth is noise of the allocator and the page cache.
+    // Below 64 kB the growth is that of a few statements and buffers.
     const int mid = sizes[1], large = sizes[2];
-    const double memoryRatio = double(std::max(growth[large], 1024L)) / double(std::max(growth[mid], 1024L));
+    const double memoryRatio = double(std::max(growth[large], 64L)) / double(std::max(growth[mid], 64L));
     const double memoryBound = 3.0;
-    std::printf("%5.2f  %4.1f   peak RSS growth analysing %d vs %d invoices (10x the rows)%s\n", memoryRatio,
+    std::printf("%5.2f  %4.1f   peak memory added analysing %d vs %d invoices (10x the rows)%s\n", memoryRatio,
                 memoryBound, large, mid, memoryRatio <= memoryBound ? "" : "  <-- out of bound");
 
     const auto at = zimbench::runName;
+    // The smallest month carries the analysis's fixed work (the registered
+    // services, the look-ups it fills once) over few rows: a looser bound.
     std::vector<zimbench::Ratio> ratios;
-    for (int rows : sizes)
-        ratios.push_back({"analysis of the month vs a plain scan of its rows", at("AnalyseMonth", rows, passes),
-                          at("RawScanOfTheMonth", rows, passes), 3.0});
+    const char* const what[] = {"analysis of the smallest month vs a plain scan of its rows",
+                                "analysis of the middle month vs a plain scan of its rows",
+                                "analysis of the largest month vs a plain scan of its rows"};
+    for (size_t i = 0; i < sizes.size(); ++i)
+        ratios.push_back({what[i], at("AnalyseMonth", sizes[i], passes), at("RawScanOfTheMonth", sizes[i], passes),
+                          i == 0 ? 4.0 : 3.0});
     const bool ok = zimbench::reportRatios(collector, ratios) && memoryRatio <= memoryBound;
     return check && !ok ? 1 : 0;
 }

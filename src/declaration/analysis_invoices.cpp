@@ -89,8 +89,7 @@ public:
                 size_t qtdCompl)
         : t_(t), s_(s), nf_(nf), ded_(ded), qtdDed_(qtdDed), compl_(compl_), qtdCompl_(qtdCompl),
           tipo_(txt(nf[TP_NF])), serie_(txt(nf[TP_SERIE_NF])), numero_(txt(nf[NR_NF])),
-          situacao_(txt(nf[IN_SIT_NF])), municipio_(txt(nf[NM_MUNI_NF])),
-          nota_(tipo_ + ", Série " + serie_ + ", número " + numero_) {}
+          situacao_(txt(nf[IN_SIT_NF])), municipio_(txt(nf[NM_MUNI_NF])) {}
 
     void analisa() {
         identificacao();
@@ -109,30 +108,32 @@ private:
     void aviso(const std::string& texto) { t_.estado.aviso(texto); }
     bool fora() const { return t_.foraDoMunicipio(); }
     bool exterior() const { return municipio_ == Exterior; }
+    // "{type}, Série {series}, número {number}", built only for a message.
+    std::string nota() const { return tipo_ + ", Série " + serie_ + ", número " + numero_; }
     bool canceladaOuExtraviada() const { return situacao_ == "C" || situacao_ == "E"; }
 
     // Step 1.
     void identificacao() {
-        if (nulo(nf_[DT_EMIS_NF])) erro(" - Dia de emissão da Nota Fiscal Tipo " + nota_ + " deve ser preenchido" + kAbaNotas);
-        if (anteriorA1900(nf_[DT_EMIS_NF])) erro(" - Dia de emissão da Nota Fiscal Tipo " + nota_ + " inválida" + kAbaNotas);
-        if (nulo(nf_[TP_NF])) erro(" - Tipo da Nota Fiscal " + nota_ + " deve ser preenchido" + kAbaNotas);
-        if (!fora() && !TipoNotaFiscalValido(tipo_)) erro(" - Tipo da Nota Fiscal " + nota_ + " inválido" + kAbaNotas);
+        if (nulo(nf_[DT_EMIS_NF])) erro(" - Dia de emissão da Nota Fiscal Tipo " + nota() + " deve ser preenchido" + kAbaNotas);
+        if (anteriorA1900(nf_[DT_EMIS_NF])) erro(" - Dia de emissão da Nota Fiscal Tipo " + nota() + " inválida" + kAbaNotas);
+        if (nulo(nf_[TP_NF])) erro(" - Tipo da Nota Fiscal " + nota() + " deve ser preenchido" + kAbaNotas);
+        if (!fora() && !TipoNotaFiscalValido(tipo_)) erro(" - Tipo da Nota Fiscal " + nota() + " inválido" + kAbaNotas);
         if (!fora()) {
             if (tipo_ == "CF") s_.TemCupom = true;
             if (comeca(tipo_, "M") && !comeca(tipo_, "M01")) s_.TemOutroModelo = true;
         }
-        const std::string semSerie = tipo_ + ", número " + numero_;
-        if (nulo(nf_[TP_SERIE_NF])) erro(" - Série da Nota Fiscal Tipo " + semSerie + " deve ser preenchida" + kAbaNotas);
+        auto semSerie = [this] { return tipo_ + ", número " + numero_; };
+        if (nulo(nf_[TP_SERIE_NF])) erro(" - Série da Nota Fiscal Tipo " + semSerie() + " deve ser preenchida" + kAbaNotas);
         if (!fora() && tipo_ == "NFS" && !SerieNFSValida(serie_))
-            erro(" - Série da Nota Fiscal Tipo " + semSerie + " inválida" + kAbaNotas);
+            erro(" - Série da Nota Fiscal Tipo " + semSerie() + " inválida" + kAbaNotas);
         if (num(nf_[NR_NF]) <= 0)
             erro(" - Número da Nota Fiscal Tipo " + tipo_ + ", Série " + serie_ + " deve ser maior que zero" + kAbaNotas);
         if (nulo(nf_[IN_SIT_NF]))
-            erro(" - Situação da Nota Fiscal Tipo " + nota_ + " deve ser preenchida" + kAbaNotas);
+            erro(" - Situação da Nota Fiscal Tipo " + nota() + " deve ser preenchida" + kAbaNotas);
         else if (!situacaoPermitida())
-            erro(" - Situação da Nota Fiscal Tipo " + nota_ + " inválida" + kAbaNotas);
+            erro(" - Situação da Nota Fiscal Tipo " + nota() + " inválida" + kAbaNotas);
         if (!canceladaOuExtraviada() && num(nf_[VL_NF]) <= 0)
-            aviso(" - O valor da Nota Fiscal Tipo " + nota_ + " está zerado" + kAbaNotas);
+            aviso(" - O valor da Nota Fiscal Tipo " + nota() + " está zerado" + kAbaNotas);
     }
 
     // Mixed invoices and unknown types are not checked, except for a
@@ -146,7 +147,7 @@ private:
     void aliquota() {
         auto periodo = t_.consultas.servicoValido(txt(nf_[NR_SERV]), nf_[DT_EMIS_NF]);
         if (!periodo)
-            erro(" - Dia de emissão da Nota Fiscal Tipo " + nota_ + " não está válido para o Serviço " +
+            erro(" - Dia de emissão da Nota Fiscal Tipo " + nota() + " não está válido para o Serviço " +
                  txt(nf_[NR_SERV]) + kAbaNotas);
         const double pcIss = periodo ? periodo->pcIss : 0;
         const bool semAliquota = (tipo_ == "NFS" && serieComeca(serie_, "CD")) ||
@@ -157,7 +158,7 @@ private:
             return;
         }
         if (nulo(nf_[PC_ISS_NF]) || num(nf_[PC_ISS_NF]) != pcIss)
-            aviso(" - O valor da alíquota da Nota Fiscal Tipo " + nota_ +
+            aviso(" - O valor da alíquota da Nota Fiscal Tipo " + nota() +
                   " está desatualizado e será atualizado automaticamente após a geração completa do arquivo.");
         corrige(PC_ISS_NF, pcIss);
     }
@@ -165,17 +166,17 @@ private:
     // Step 3.
     void valores() {
         if (num(nf_[VL_DED_NF]) > num(nf_[VL_NF]))
-            erro(" - Valor da dedução da Nota Fiscal Tipo " + nota_ +
+            erro(" - Valor da dedução da Nota Fiscal Tipo " + nota() +
                  " não pode ser maior que o valor da Nota Fiscal" + kAbaNota);
         if (nulo(nf_[VL_ISS_TOM])) corrige(VL_ISS_TOM, 0.0);
         const double retido = num(nf_[VL_ISS_TOM]);
         if (t_.tpRegDs == "M" && t_.pcRedIss > 0 && retido > 0)
-            erro(" - Valor do Iss Retido da Nota Fiscal Tipo " + nota_ +
+            erro(" - Valor do Iss Retido da Nota Fiscal Tipo " + nota() +
                  " deve ser zero. Os responsáveis tributários ficam desobrigados do pagamento e da retenção do "
                  "Imposto quanto o prestador do serviço for microempresa, assim definida pela legislação municipal "
                  "vigente, durante o período em que gozar do direito à redução do valor ISS. O pagamento do Imposto "
                  "deve ser feito pelo prestador do serviço. Verifique na aba de Dados Fiscais -> Nota Fiscal Emitida.");
-        if (retido > 0 && retido < 0.01) erro(" - Valor do Iss Retido da Nota Fiscal Tipo " + nota_ + " não aceito.");
+        if (retido > 0 && retido < 0.01) erro(" - Valor do Iss Retido da Nota Fiscal Tipo " + nota() + " não aceito.");
     }
 
     // Step 4.
@@ -185,24 +186,24 @@ private:
         const bool pedeTomador = (tipo_ == "NFS" && serieComeca(serie_, "ACD")) || modeloComTomador(tipo_);
         if (!exterior() && !s_.consolidaNotas() && !canceladaOuExtraviada() && tomadorAusente(tom)) {
             if (tipo_ == "NFFS")
-                erro(" - CNPJ ou CPF do tomador da Nota Fiscal Tipo " + nota_ + " deve ser preenchido" + kAbaNota);
+                erro(" - CNPJ ou CPF do tomador da Nota Fiscal Tipo " + nota() + " deve ser preenchido" + kAbaNota);
             else if (pedeTomador)
-                aviso(" - CNPJ ou CPF do tomador da Nota Fiscal Tipo " + nota_ + " não está preenchido.");
+                aviso(" - CNPJ ou CPF do tomador da Nota Fiscal Tipo " + nota() + " não está preenchido.");
         }
         if (tomador != MesmoCnpjCpf && tomador != NaoPossui && !tomadorAusente(tom) && !CnpjOuCpfValido(tomador))
-            aviso(" - CNPJ ou CPF do tomador da Nota Fiscal Tipo " + nota_ + " inválido.");
+            aviso(" - CNPJ ou CPF do tomador da Nota Fiscal Tipo " + nota() + " inválido.");
         if (!s_.consolidaNotas() && !nulo(tom) && tomador == txt(nf_[CD_CNPJ_CPF_DEC])) {
             if ((tipo_ == "NFS" && serieComeca(serie_, "D")) || comeca(tipo_, "M"))
-                aviso(" - CNPJ ou CPF do tomador da Nota Fiscal Tipo " + nota_ +
+                aviso(" - CNPJ ou CPF do tomador da Nota Fiscal Tipo " + nota() +
                       " é igual ao CNPJ ou CPF do declarante.");
             else
-                erro(" - CNPJ ou CPF do tomador da Nota Fiscal Tipo " + nota_ +
+                erro(" - CNPJ ou CPF do tomador da Nota Fiscal Tipo " + nota() +
                      " deve ser diferente do CNPJ ou CPF do declarante" + kAbaNota);
         }
         for (size_t i = 0; i < qtdDed_; ++i) {
             const Linha& d = ded_[i];
             if (!exterior() && txt(d[NM_MUNI_DED]) != Exterior && !nulo(tom) && tomador == txt(d[CD_CNPJ_CPF_DED]))
-                erro(" - CNPJ ou CPF do Tomador da Nota Fiscal Tipo " + nota_ +
+                erro(" - CNPJ ou CPF do Tomador da Nota Fiscal Tipo " + nota() +
                      " deve ser diferente do CNPJ ou CPF das Notas de dedução" + kAbaNota);
         }
     }
@@ -210,48 +211,48 @@ private:
     // Step 5.
     void localDoTomador() {
         const bool semEstado = nulo(nf_[SG_ESTADO_NF]), semMunicipio = nulo(nf_[NM_MUNI_NF]);
+        auto estadoDoTomador = [this] { return " - Estado do tomador da Nota Fiscal Tipo " + nota(); };
+        auto municipioDoTomador = [this] { return " - Município do tomador da Nota Fiscal Tipo " + nota(); };
         if (!s_.consolidaNotas() && !canceladaOuExtraviada()) {
-            const std::string estado = " - Estado do tomador da Nota Fiscal Tipo " + nota_;
-            const std::string municipio = " - Município do tomador da Nota Fiscal Tipo " + nota_;
             if (tipo_ == "NFFS") {
-                if (t_.localComEstado && semEstado) erro(estado + " deve ser preenchido" + kAbaNota);
-                if (semMunicipio) erro(municipio + " deve ser preenchido" + kAbaNota);
+                if (t_.localComEstado && semEstado) erro(estadoDoTomador() + " deve ser preenchido" + kAbaNota);
+                if (semMunicipio) erro(municipioDoTomador() + " deve ser preenchido" + kAbaNota);
             } else if ((tipo_ == "NFS" && serieComeca(serie_, "ACD")) || modeloComTomador(tipo_)) {
-                if (t_.localComEstado && semEstado) aviso(estado + " não está preenchido.");
-                if (semMunicipio) aviso(municipio + " não está preenchido.");
+                if (t_.localComEstado && semEstado) aviso(estadoDoTomador() + " não está preenchido.");
+                if (semMunicipio) aviso(municipioDoTomador() + " não está preenchido.");
             }
         }
         const std::string estado = txt(nf_[SG_ESTADO_NF]);
-        if (!semEstado && !t_.consultas.estadoExiste(estado))
-            erro(" - Estado do tomador da Nota Fiscal Tipo " + nota_ + " inválido" + kAbaNota);
+        if (!semEstado && !t_.consultas.estadoExiste(estado)) erro(estadoDoTomador() + " inválido" + kAbaNota);
         if (semMunicipio) return;
         const double retido = num(nf_[VL_ISS_TOM]);
-        const std::string municipioInvalido =
-            " - Município do tomador da Nota Fiscal Tipo " + nota_ + " inválido" + kAbaNota;
-        const std::string incompativel = " - O Município da Nota Fiscal Tipo " + nota_ +
-                                         " está incompatível com a situação do documento fiscal selecionada.";
-        const std::string retencao = " - ISS Retido do tomador da Nota Fiscal Tipo " + nota_ + kRetencao;
+        auto municipioInvalido = [&] { erro(municipioDoTomador() + " inválido" + kAbaNota); };
+        auto incompativel = [this] {
+            aviso(" - O Município da Nota Fiscal Tipo " + nota() +
+                  " está incompatível com a situação do documento fiscal selecionada.");
+        };
+        auto retencao = [this] { aviso(" - ISS Retido do tomador da Nota Fiscal Tipo " + nota() + kRetencao); };
         if (!t_.localComEstado) {
-            if (!CategoriaDeLocal(municipio_)) erro(municipioInvalido);
+            if (!CategoriaDeLocal(municipio_)) municipioInvalido();
             if (ForaDoMunicipio(municipio_)) {
-                if (retido > 0 && !fora()) aviso(retencao);
+                if (retido > 0 && !fora()) retencao();
             } else if (situacao_ == "F") {
-                aviso(incompativel);
+                incompativel();
             }
             return;
         }
-        if (!t_.consultas.localExiste(estado, municipio_)) erro(municipioInvalido);
-        if (municipio_ != MunicipioAguaRoxa && retido > 0 && !fora()) aviso(retencao);
-        if (situacao_ == "F" && municipio_ == MunicipioAguaRoxa) aviso(incompativel);
+        if (!t_.consultas.localExiste(estado, municipio_)) municipioInvalido();
+        if (municipio_ != MunicipioAguaRoxa && retido > 0 && !fora()) retencao();
+        if (situacao_ == "F" && municipio_ == MunicipioAguaRoxa) incompativel();
     }
 
     // Step 6.
     void observacoes() {
         if (tipo_ == "CF" && nulo(nf_[DC_OBS_NF]))
-            erro(" - Número de redução Z da Nota Fiscal Tipo " + nota_ +
+            erro(" - Número de redução Z da Nota Fiscal Tipo " + nota() +
                  " deve ser preenchido no campo de observações" + kAbaNota);
         if (situacao_ == "C" && nulo(nf_[DC_OBS_NF]))
-            erro(" - Motivo de cancelamento da Nota Fiscal Tipo " + nota_ +
+            erro(" - Motivo de cancelamento da Nota Fiscal Tipo " + nota() +
                  " deve ser preenchido no campo de observações" + kAbaNota);
         const std::string guimu = txt(nf_[IN_GUIMU_NF]);
         if (guimu != "S" && guimu != "N") corrige(IN_GUIMU_NF, "N");
@@ -259,53 +260,54 @@ private:
 
     // Step 7, for one deduction.
     void deducao(const Linha& d) {
-        const std::string parte = txt(d[CD_CNPJ_CPF_DED]), doc = txt(d[NR_DOC_DED]);
-        const std::string daNota = " da Nota Fiscal Tipo " + nota_;
-        const std::string texto = parte + ", Número " + doc + daNota;
+        const std::string parte = txt(d[CD_CNPJ_CPF_DED]);
+        auto doc = [&d] { return txt(d[NR_DOC_DED]); };
+        auto daNota = [this] { return " da Nota Fiscal Tipo " + nota(); };
+        auto texto = [&] { return parte + ", Número " + doc() + daNota(); };
         const bool dedExterior = txt(d[NM_MUNI_DED]) == Exterior;
         if (nulo(d[NM_RZSOC_DED]))
-            erro(" - Razão Social da Nota de dedução CNPJ ou CPF " + texto +
+            erro(" - Razão Social da Nota de dedução CNPJ ou CPF " + texto() +
                  " deve ser preenchida, verifique na aba de Dados Fiscais -> Nota Fiscal Emitida, campo de deduções.");
-        if (nulo(d[DT_EMIS_DED])) erro(" - Dia de emissão da Nota de dedução CNPJ ou CPF " + texto + S1);
-        if (anteriorA1900(d[DT_EMIS_DED])) erro(" - Dia de emissão da Nota de dedução CNPJ ou CPF " + texto + S2);
-        if (num(d[NR_DOC_DED]) <= 0) erro(" - Número da Nota de dedução CNPJ ou CPF " + parte + daNota + S3);
-        if (num(d[VL_DOC_DED]) <= 0) erro(" - Valor da Nota de dedução CNPJ ou CPF " + texto + S1);
-        if (t_.localComEstado && nulo(d[SG_ESTADO_DED])) erro(" - Estado da Nota de dedução CNPJ ou CPF " + texto + S1);
-        if (nulo(d[NM_MUNI_DED])) erro(" - Município da Nota de dedução CNPJ ou CPF " + texto + S1);
+        if (nulo(d[DT_EMIS_DED])) erro(" - Dia de emissão da Nota de dedução CNPJ ou CPF " + texto() + S1);
+        if (anteriorA1900(d[DT_EMIS_DED])) erro(" - Dia de emissão da Nota de dedução CNPJ ou CPF " + texto() + S2);
+        if (num(d[NR_DOC_DED]) <= 0) erro(" - Número da Nota de dedução CNPJ ou CPF " + parte + daNota() + S3);
+        if (num(d[VL_DOC_DED]) <= 0) erro(" - Valor da Nota de dedução CNPJ ou CPF " + texto() + S1);
+        if (t_.localComEstado && nulo(d[SG_ESTADO_DED])) erro(" - Estado da Nota de dedução CNPJ ou CPF " + texto() + S1);
+        if (nulo(d[NM_MUNI_DED])) erro(" - Município da Nota de dedução CNPJ ou CPF " + texto() + S1);
         const std::string estado = txt(d[SG_ESTADO_DED]), municipio = txt(d[NM_MUNI_DED]);
         if (!nulo(d[SG_ESTADO_DED]) && !t_.consultas.estadoExiste(estado))
-            erro(" - Estado da Nota de dedução CNPJ ou CPF " + texto + S2);
+            erro(" - Estado da Nota de dedução CNPJ ou CPF " + texto() + S2);
         if (!nulo(d[NM_MUNI_DED])) {
             if (!t_.localComEstado && !CategoriaDeLocal(municipio))
-                erro(" - Municípo da Nota de dedução CNPJ ou CPF " + texto + S2);
+                erro(" - Municípo da Nota de dedução CNPJ ou CPF " + texto() + S2);
             if (t_.localComEstado && !t_.consultas.localExiste(estado, municipio))
-                erro(" - Município da Nota de dedução CNPJ ou CPF " + texto + S2);
+                erro(" - Município da Nota de dedução CNPJ ou CPF " + texto() + S2);
         }
-        if (num(d[VL_DED]) <= 0) erro(" - Valor da dedução da Nota de dedução CNPJ ou CPF " + texto + S3);
+        if (num(d[VL_DED]) <= 0) erro(" - Valor da dedução da Nota de dedução CNPJ ou CPF " + texto() + S3);
         if (num(d[VL_DED]) > num(d[VL_DOC_DED]))
-            erro(" - Valor da dedução não pode ser maior que o valor da Nota de dedução CNPJ ou CPF " + texto +
+            erro(" - Valor da dedução não pode ser maior que o valor da Nota de dedução CNPJ ou CPF " + texto() +
                  ", verifique na aba de Dados Fiscais -> Nota Fiscal Emitida, campo de deduções.");
-        const std::string semParte = " - CNPJ ou CPF da Nota de dedução Número " + doc;
-        if (!dedExterior && nulo(d[CD_CNPJ_CPF_DED])) erro(semParte + daNota + S1);
+        auto semParte = [&] { return " - CNPJ ou CPF da Nota de dedução Número " + doc(); };
+        if (!dedExterior && nulo(d[CD_CNPJ_CPF_DED])) erro(semParte() + daNota() + S1);
         if (nulo(d[CD_CNPJ_CPF_DED])) return;
         if (!dedExterior) {
             if (parte == "00000000000000" || parte == "00000000000" || parte == "11111111111" ||
                 parte == "11111111111111")
-                erro(semParte + daNota + S2);
-            if (parte.empty() || parte == " ") erro(semParte + daNota + S2);
-            if (!CnpjOuCpfValido(parte)) erro(semParte + daNota + S2);
+                erro(semParte() + daNota() + S2);
+            if (parte.empty() || parte == " ") erro(semParte() + daNota() + S2);
+            if (!CnpjOuCpfValido(parte)) erro(semParte() + daNota() + S2);
         }
         if (!dedExterior && !exterior() && parte == txt(nf_[CD_CNPJ_CPF_TOM]))
-            erro(semParte + " não deve ser igual ao CNPJ ou CPF do tomador" + daNota +
+            erro(semParte() + " não deve ser igual ao CNPJ ou CPF do tomador" + daNota() +
                  ", verifique na aba de Dados Fiscais -> Nota Fiscal Emitida, campo de deduções.");
         if (txt(d[TP_DED]) == "E" && parte == txt(nf_[CD_CNPJ_CPF_DEC]))
-            erro(semParte + " não deve ser igual ao CNPJ ou CPF do declarante" + daNota +
+            erro(semParte() + " não deve ser igual ao CNPJ ou CPF do declarante" + daNota() +
                  ", verifique na aba de Dados Fiscais -> Nota Fiscal Emitida, campo de deduções.");
         par(d);
         auto emissao = d[DT_EMIS_DED].asDate(), emissaoNota = nf_[DT_EMIS_NF].asDate();
         if (emissao && emissaoNota && *emissao > *emissaoNota)
-            aviso(" - Data de emissão da Nota de dedução CNPJ ou CPF " + parte + ", Número " + doc +
-                  " está maior que a data de emissão da Nota Fiscal Tipo " + nota_ +
+            aviso(" - Data de emissão da Nota de dedução CNPJ ou CPF " + parte + ", Número " + doc() +
+                  " está maior que a data de emissão da Nota Fiscal Tipo " + nota() +
                   ", verifique na aba de Dados Fiscais -> Nota Fiscal Emitida, campo de deduções.");
     }
 
@@ -324,7 +326,7 @@ private:
         if (!parceiro) return;
         const std::string doc = txt(d[NR_DOC_DED]);
         const std::string par = " da Nota de dedução subempreitadas número " + doc +
-                                " e Nota de dedução materiais número " + doc + " da Nota Fiscal Tipo " + nota_;
+                                " e Nota de dedução materiais número " + doc + " da Nota Fiscal Tipo " + nota();
         const std::string aba = ", verifique na aba de Dados Fiscais -> Nota Fiscal Emitida, campo de deduções.";
         const std::int64_t docValor = decimos(num(d[VL_DOC_DED]));
         if (docValor != decimos(num((*parceiro)[VL_DOC_DED])))
@@ -336,37 +338,39 @@ private:
     // Step 8.
     void complementos() {
         const std::int64_t numero = nf_[NR_NF].asInt();
-        const std::string maiorQueInicial =
-            " - Número Final da Nota Fiscal Tipo " + nota_ + " deve ser maior que o Número Inicial" + kAbaComplemento;
+        auto maiorQueInicial = [this] {
+            erro(" - Número Final da Nota Fiscal Tipo " + nota() + " deve ser maior que o Número Inicial" +
+                 kAbaComplemento);
+        };
         for (size_t i = 0; i < qtdCompl_; ++i) {
             const Linha& c = compl_[i];
             const std::string tipo = txt(c[IN_COMPL_NF]);
             const Value& final = c[NR_NF_FINAL];
-            if (tipo_ == "CF" && tipo == "CF" && !nulo(final) && final.asInt() < numero) erro(maiorQueInicial);
+            if (tipo_ == "CF" && tipo == "CF" && !nulo(final) && final.asInt() < numero) maiorQueInicial();
             if (situacao_ == "E" && tipo == "E") {
-                if (!nulo(final) && final.asInt() > 0 && final.asInt() < numero) erro(maiorQueInicial);
+                if (!nulo(final) && final.asInt() > 0 && final.asInt() < numero) maiorQueInicial();
                 if (nulo(final) || final.asInt() <= 0)
-                    erro(" - Número Final da Nota Fiscal Tipo " + nota_ +
+                    erro(" - Número Final da Nota Fiscal Tipo " + nota() +
                          " Situação Extraviada deve ser preenchido" + kAbaComplemento);
                 if (nulo(c[DC_COMPL_NF]))
-                    erro(" - Número e Página do Livro 57 da Nota Fiscal Tipo " + nota_ +
+                    erro(" - Número e Página do Livro 57 da Nota Fiscal Tipo " + nota() +
                          " Situação Extrviada deve ser preenchido" + kAbaComplemento);
             }
             if (situacao_ == "I" && (tipo == "I" || tipo.empty())) {
                 const std::string isencao = txt(c[TP_ISEN_NF]);
                 if (nulo(c[TP_ISEN_NF]))
-                    erro(" - Objeto da Isenção da Nota Fiscal Tipo " + nota_ + " Situção Isenta deve ser preenchido" +
+                    erro(" - Objeto da Isenção da Nota Fiscal Tipo " + nota() + " Situção Isenta deve ser preenchido" +
                          kAbaComplemento);
                 else if (isencao != "HIS" && isencao != "OUTRO")
-                    erro(" - Objeto da Isenção da Nota Fiscal Tipo " + nota_ + " Situção Isenta inválido" +
+                    erro(" - Objeto da Isenção da Nota Fiscal Tipo " + nota() + " Situção Isenta inválido" +
                          kAbaComplemento);
                 if (isencao == "HIS" && nulo(c[DC_COMPL_NF]))
-                    erro(" - Número do Alvará da Nota Fiscal Tipo " + nota_ + " Situação Isenta deve ser preenchido" +
+                    erro(" - Número do Alvará da Nota Fiscal Tipo " + nota() + " Situação Isenta deve ser preenchido" +
                          kAbaComplemento);
             }
         }
         if (situacao_ == "I" && qtdCompl_ == 0)
-            erro(" - Objeto da Isenção e número do Alvará da Nota Fiscal Tipo " + nota_ +
+            erro(" - Objeto da Isenção e número do Alvará da Nota Fiscal Tipo " + nota() +
                  " Situação Isenta devem ser preenchidos" + kAbaComplemento);
     }
 
@@ -390,7 +394,7 @@ private:
     size_t qtdDed_;
     const Linha* compl_;
     size_t qtdCompl_;
-    const std::string tipo_, serie_, numero_, situacao_, municipio_, nota_;
+    const std::string tipo_, serie_, numero_, situacao_, municipio_;
     bool alterada_ = false;
 };
 
@@ -399,10 +403,11 @@ std::vector<Linha> doBloco(Trabalho& t, const std::string& sql, const ServicoDec
                            std::int64_t ate) {
     std::vector<Linha> linhas;
     auto st = t.db.prepared(sql);
-    std::vector<Value> chave = t.chaveDoServico(s);
-    chave.push_back(de);
-    chave.push_back(ate);
-    for (size_t i = 0; i < chave.size(); ++i) st->bind(int(i + 1), chave[i]);
+    const std::vector<Value> chave = t.chaveDoServico(s);
+    int i = 0;
+    for (const Value& v : chave) st->bind(++i, v);
+    st->bind(++i, de);
+    st->bind(++i, ate);
     const int n = st->columnCount();
     while (st->step()) {
         Linha l(static_cast<size_t>(n));
@@ -414,7 +419,7 @@ std::vector<Linha> doBloco(Trabalho& t, const std::string& sql, const ServicoDec
 
 // The rows of `filhos` (ordered by invoice) that belong to invoice `rowid`,
 // from `pos` on.
-std::pair<const Linha*, size_t> daNota(const std::vector<Linha>& filhos, size_t& pos, std::int64_t rowid) {
+std::pair<const Linha*, size_t> filhosDaNota(const std::vector<Linha>& filhos, size_t& pos, std::int64_t rowid) {
     while (pos < filhos.size() && filhos[pos][0].asInt() < rowid) ++pos;
     size_t inicio = pos;
     while (pos < filhos.size() && filhos[pos][0].asInt() == rowid) ++pos;
@@ -432,8 +437,8 @@ std::int64_t AnalisaNotasFiscais(Trabalho& t, ServicoDeclarado& s) {
         for (Linha& nf : notas) {
             if (t.interrompida()) return;
             const std::int64_t rowid = nf[nfRowid].asInt();
-            auto [ded, qtdDed] = daNota(deducoes, posDed, rowid);
-            auto [compl_, qtdCompl] = daNota(complementos, posCompl, rowid);
+            auto [ded, qtdDed] = filhosDaNota(deducoes, posDed, rowid);
+            auto [compl_, qtdCompl] = filhosDaNota(complementos, posCompl, rowid);
             AnaliseNota(t, s, nf, ded, qtdDed, compl_, qtdCompl).analisa();
         }
     });

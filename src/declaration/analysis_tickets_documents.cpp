@@ -29,12 +29,12 @@ void analisaIngresso(Trabalho& t, const ServicoDeclarado& s, const Linha& ing) {
     auto erro = [&t](const std::string& texto) { t.estado.erro(texto); };
     const std::string inicial = txt(ing[NR_INI_ING]);
     const std::string final = nulo(ing[NR_FIM_ING]) ? "0" : txt(ing[NR_FIM_ING]);
-    const std::string bilhete = " do Bilhete de número inícial " + inicial + " e final " + final;
-    if (nulo(ing[DT_ING])) erro(" - Dia de emissão" + bilhete + " deve ser prenchido" + kAbaBilhetes);
-    if (anteriorA1900(ing[DT_ING])) erro(" - Dia de emissão" + bilhete + " inválido" + kAbaBilhetes);
+    auto bilhete = [&] { return " do Bilhete de número inícial " + inicial + " e final " + final; };
+    if (nulo(ing[DT_ING])) erro(" - Dia de emissão" + bilhete() + " deve ser prenchido" + kAbaBilhetes);
+    if (anteriorA1900(ing[DT_ING])) erro(" - Dia de emissão" + bilhete() + " inválido" + kAbaBilhetes);
     const std::string servico = txt(ing[ING_NR_SERV]);
     auto periodo = t.consultas.servicoValido(servico, ing[DT_ING]);
-    if (!periodo) erro(" - Dia de emissão" + bilhete + " não está válido para o Serviço " + servico + kAbaBilhetes);
+    if (!periodo) erro(" - Dia de emissão" + bilhete() + " não está válido para o Serviço " + servico + kAbaBilhetes);
 
     // The aliquot is stored at once, whatever the month's errors: it is what
     // the ticket's ISS is computed from, not a correction of typed data.
@@ -54,14 +54,14 @@ void analisaIngresso(Trabalho& t, const ServicoDeclarado& s, const Linha& ing) {
         erro(" - Número final deve ser maior que o número inicial do Bilhete de número inicial " + inicial +
              kAbaBilhetes);
     const std::string situacao = txt(ing[IN_SIT_ING]);
-    if (situacao != "T" && situacao != "F") erro(" - Situação" + bilhete + " inválida" + kAbaBilhetes);
-    if (num(ing[QT_ING]) <= 0) erro(" - Quantidade" + bilhete + " deve ser prenchida" + kAbaBilhetes);
+    if (situacao != "T" && situacao != "F") erro(" - Situação" + bilhete() + " inválida" + kAbaBilhetes);
+    if (num(ing[QT_ING]) <= 0) erro(" - Quantidade" + bilhete() + " deve ser prenchida" + kAbaBilhetes);
     if (ing[NR_FIM_ING].asInt() - ing[NR_INI_ING].asInt() + 1 < ing[QT_ING].asInt())
-        erro(" - Quantidade" + bilhete + " não pode ser maior que o intervalo da numeração" + kAbaBilhetes);
+        erro(" - Quantidade" + bilhete() + " não pode ser maior que o intervalo da numeração" + kAbaBilhetes);
     const std::string tipo = txt(ing[TP_ING]);
-    if (tipo == "C" && num(ing[VL_ING]) <= 0) erro(" - Preço" + bilhete + " deve ser maior que zero" + kAbaBilhetes);
+    if (tipo == "C" && num(ing[VL_ING]) <= 0) erro(" - Preço" + bilhete() + " deve ser maior que zero" + kAbaBilhetes);
     if (tipo == "H" && num(ing[NR_GUIA_ING]) <= 0)
-        erro(" - Número da Autorização" + bilhete + " deve ser prenchido" + kAbaBilhetes);
+        erro(" - Número da Autorização" + bilhete() + " deve ser prenchido" + kAbaBilhetes);
     const std::string guimu = txt(ing[IN_GUIMU_ING]);
     if (guimu != "S" && guimu != "N")
         t.gravaSeSemErros("UPDATE ingresso SET IN_GUIMU_ING = 'N' WHERE rowid = ?", {ing[ingRowid]});
@@ -94,8 +94,7 @@ class AnaliseDocumento {
 public:
     AnaliseDocumento(Trabalho& t, Linha& doc)
         : t_(t), doc_(doc), tipo_(txt(doc[TP_DOC])), serie_(txt(doc[TP_SERIE_DOC])), numero_(txt(doc[NR_DOC])),
-          municipio_(txt(doc[NM_MUNI_DOC])),
-          documento_(" do documento recebido Tipo " + tipo_ + ", série " + serie_ + ", número " + numero_) {}
+          municipio_(txt(doc[NM_MUNI_DOC])) {}
 
     void analisa() {
         identificacao();
@@ -112,6 +111,10 @@ public:
 private:
     void erro(const std::string& texto) { t_.estado.erro(texto); }
     void aviso(const std::string& texto) { t_.estado.aviso(texto); }
+    // " do documento recebido Tipo {type}, série {series}, número {number}", built only for a message.
+    std::string documento() const {
+        return " do documento recebido Tipo " + tipo_ + ", série " + serie_ + ", número " + numero_;
+    }
 
     // Steps 1 to 8.
     void identificacao() {
@@ -133,12 +136,12 @@ private:
 
     // Steps 9 to 12.
     void valores() {
-        if (num(doc_[VL_DOC]) <= 0) erro(" - Valor" + documento_ + R3);
+        if (num(doc_[VL_DOC]) <= 0) erro(" - Valor" + documento() + R3);
         codigoDeRecolhimento();
         if (nulo(doc_[NR_SERV_DOC]) && num(doc_[VL_BASE_DOC]) != 0)
-            erro(" - Valor da base de cálculo" + documento_ + " deve ser zero" + kAbaDocumentos);
+            erro(" - Valor da base de cálculo" + documento() + " deve ser zero" + kAbaDocumentos);
         if (num(doc_[PC_ISS_RET]) > 100)
-            erro(" - Alíquota do ISS retido" + documento_ + " não deve ser maior que 100" + kAbaDocumentos);
+            erro(" - Alíquota do ISS retido" + documento() + " não deve ser maior que 100" + kAbaDocumentos);
     }
 
     // Step 10: the retained aliquot is that of the collection code on the
@@ -151,12 +154,12 @@ private:
         const std::string codigo = txt(doc_[NR_SERV_DOC]);
         double aliquota = 0;
         if (!t_.consultas.periodoDoDetalhe(codigo, t_.mes)) {
-            erro(" - Código de recolhimento" + documento_ + R2);
+            erro(" - Código de recolhimento" + documento() + R2);
         } else if (!nulo(doc_[DT_EMIS_DOC])) {
             if (auto periodo = t_.consultas.servicoValido(codigo, doc_[DT_EMIS_DOC]))
                 aliquota = periodo->pcIss;
             else
-                erro(" - Código de recolhimento" + documento_ + " não está disponível para esta data" + kAbaDocumentos);
+                erro(" - Código de recolhimento" + documento() + " não está disponível para esta data" + kAbaDocumentos);
         }
         corrige(PC_ISS_RET, aliquota);
     }
@@ -167,31 +170,31 @@ private:
         const std::string prestador = txt(pres);
         if (municipio_ != Exterior && prestador != MesmoCnpjCpf && prestador != MesmoCnpjCpfMinusculas) {
             if (nulo(pres) || prestador == "00000000000000" || prestador == "00000000000")
-                erro(" - CNPJ ou CPF do prestador" + documento_ + R1);
-            if (!CnpjOuCpfValido(prestador)) aviso(" - CNPJ ou CPF do prestador" + documento_ + R2);
+                erro(" - CNPJ ou CPF do prestador" + documento() + R1);
+            if (!CnpjOuCpfValido(prestador)) aviso(" - CNPJ ou CPF do prestador" + documento() + R2);
         }
         if (!nulo(pres) && prestador == txt(doc_[DOC_CD_CNPJ_CPF_DEC]))
-            erro(" - CNPJ ou CPF do prestador" + documento_ +
+            erro(" - CNPJ ou CPF do prestador" + documento() +
                  " não deve ser igual ao CNPJ ou CPF do declarante" + kAbaDocumentos);
     }
 
     // Steps 16 to 19.
     void local() {
         const std::string estado = txt(doc_[SG_ESTADO_DOC]);
-        if (t_.localComEstado && nulo(doc_[SG_ESTADO_DOC])) erro(" - Estado" + documento_ + R1);
-        if (nulo(doc_[NM_MUNI_DOC])) erro(" - Município" + documento_ + R1);
-        if (!nulo(doc_[SG_ESTADO_DOC]) && !t_.consultas.estadoExiste(estado)) erro(" - Estado" + documento_ + R2);
+        if (t_.localComEstado && nulo(doc_[SG_ESTADO_DOC])) erro(" - Estado" + documento() + R1);
+        if (nulo(doc_[NM_MUNI_DOC])) erro(" - Município" + documento() + R1);
+        if (!nulo(doc_[SG_ESTADO_DOC]) && !t_.consultas.estadoExiste(estado)) erro(" - Estado" + documento() + R2);
         if (nulo(doc_[NM_MUNI_DOC])) return;
         if (!t_.localComEstado) {
             if (tipo_ == "FORA" && municipio_ != OutrosMunicipios && municipio_ != OutrosMunicipiosSemAcento &&
                 municipio_ != Exterior)
-                aviso(" - Município" + documento_ + " deve ser OUTROS MUNICÍPIOS para tipo FORA.");
-            if (!CategoriaDeLocal(municipio_)) erro(" - Município" + documento_ + R2);
+                aviso(" - Município" + documento() + " deve ser OUTROS MUNICÍPIOS para tipo FORA.");
+            if (!CategoriaDeLocal(municipio_)) erro(" - Município" + documento() + R2);
             return;
         }
-        if (!t_.consultas.localExiste(estado, municipio_)) erro(" - Município" + documento_ + R2);
+        if (!t_.consultas.localExiste(estado, municipio_)) erro(" - Município" + documento() + R2);
         if (tipo_ == "FORA" && municipio_ == MunicipioAguaRoxa)
-            aviso(" - Município" + documento_ + " deve ser diferentes de ÁGUA ROXA para tipo FORA.");
+            aviso(" - Município" + documento() + " deve ser diferentes de ÁGUA ROXA para tipo FORA.");
     }
 
     void corrige(size_t campo, const Value& valor) {
@@ -203,7 +206,7 @@ private:
 
     Trabalho& t_;
     Linha& doc_;
-    const std::string tipo_, serie_, numero_, municipio_, documento_;
+    const std::string tipo_, serie_, numero_, municipio_;
     bool alterado_ = false;
 };
 

@@ -65,7 +65,16 @@ std::optional<Periodo> Consultas::periodoDoDetalhe(const std::string& nrServ, co
     return std::nullopt;
 }
 
-bool Consultas::procuraLocal(const std::string& estado, const std::string& municipio) {
+bool Consultas::procuraLocal(std::optional<UltimoLocal>& ultimo, const std::string& estado,
+                             const std::string& municipio) {
+    // Most documents of a month share their place with the one before.
+    if (ultimo && ultimo->estado == estado && ultimo->municipio == municipio) return ultimo->achou;
+    const bool achou = procuraNaTabela(estado, municipio);
+    ultimo = UltimoLocal{estado, municipio, achou};
+    return achou;
+}
+
+bool Consultas::procuraNaTabela(const std::string& estado, const std::string& municipio) {
     std::string chave = estado + '\x1f' + municipio;
     auto it = locais_.find(chave);
     if (it != locais_.end()) return it->second;
@@ -78,26 +87,27 @@ bool Consultas::procuraLocal(const std::string& estado, const std::string& munic
     return achou;
 }
 
-bool Consultas::estadoExiste(const std::string& estado) { return procuraLocal(estado, "-1"); }
+bool Consultas::estadoExiste(const std::string& estado) { return procuraLocal(ultimoEstado_, estado, "-1"); }
 
 bool Consultas::localExiste(const std::string& estado, const std::string& municipio) {
     // "-1" would make the query test the state alone; it names no municipality.
-    return municipio != "-1" && procuraLocal(estado, municipio);
+    return municipio != "-1" && procuraLocal(ultimoLocal_, estado, municipio);
 }
 
 Trabalho::Trabalho(Database& db_, EstadoAnalise& estado_, Progress* progresso)
-    : db(db_), estado(estado_), consultas(db_), progresso_(progresso) {
-    // A caller that already holds a transaction (a batch of its own) keeps
-    // the corrections in it.
-    if (!db.inTransaction()) lote_ = std::make_unique<BatchTransaction>(db, kCorrecoesPorLote);
-}
+    : db(db_), estado(estado_), consultas(db_), progresso_(progresso), loteProprio_(!db_.inTransaction()) {}
 
 Trabalho::~Trabalho() = default;
 
 bool Trabalho::foraDoMunicipio() const { return tpDec == QualificacaoForaMunicipio; }
 
+// A caller that already holds a transaction (a batch of its own) keeps the
+// corrections in it. Otherwise the first correction begins the batches, so a
+// month with nothing to correct never takes the store's write lock.
 void Trabalho::conta() {
-    if (lote_) lote_->countRow();
+    if (!loteProprio_) return;
+    if (!lote_) lote_ = std::make_unique<BatchTransaction>(db, kCorrecoesPorLote);
+    lote_->countRow();
 }
 
 void Trabalho::gravaJa(const std::string& sql, const std::vector<Value>& params) {

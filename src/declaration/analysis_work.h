@@ -66,11 +66,17 @@ private:
         std::vector<Periodo> periodos;  // by start
     };
     const Codigo& codigo(const std::string& nrServ);
-    bool procuraLocal(const std::string& estado, const std::string& municipio);
+    struct UltimoLocal {
+        std::string estado, municipio;
+        bool achou;
+    };
+    bool procuraLocal(std::optional<UltimoLocal>& ultimo, const std::string& estado, const std::string& municipio);
+    bool procuraNaTabela(const std::string& estado, const std::string& municipio);
 
     Database& db_;
     std::unordered_map<std::string, Codigo> codigos_;
     std::unordered_map<std::string, bool> locais_;
+    std::optional<UltimoLocal> ultimoEstado_, ultimoLocal_;
 };
 
 // The declared service being walked (a dado_fiscal row) with its special
@@ -124,6 +130,7 @@ public:
 private:
     void conta();
     Progress* progresso_;
+    const bool loteProprio_;
     std::unique_ptr<BatchTransaction> lote_;
     bool interrompida_ = false;
 };
