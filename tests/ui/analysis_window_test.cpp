@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "declaration/ui/analysis_window.h"
+#include "store/dtm.h"
 #include "support/ui_shell.h"
 
 using namespace zim;
@@ -62,6 +63,40 @@ private slots:
         QVERIFY(!gerarVisivel);
         QVERIFY(!janela.isVisible());
         QVERIFY(s.prompter().entries().empty());
+    }
+
+    // A generation: warnings only show the window with "Gerar" enabled,
+    // which answers "gerar" and clears the text; a month with nothing to
+    // report answers empty without showing it.
+    void generationAnswersGerarOrGoesOnUnseen() {
+        test::Shell s;
+        QVERIFY(s.world.updateReference());
+        s.world.addDeclarant(CNPJ, CCM);
+        s.world.addMonth(CNPJ, CCM, "04/2006");
+        s.world.addDeclaredService(CNPJ, CCM, "04/2006", "D", "0");
+        s.world.dtm->DBZIM.run("UPDATE dado_fiscal SET IN_MOV_DF = 'S'");
+        TdtmClone& clone = *s.sistema.dtmClone;
+        clone.tblDeclarante.open();
+        QVERIFY(clone.tblDeclarante.locate({"CD_CNPJ_CPF_DEC", "CD_CCM_DEC"}, {CNPJ, CCM}));
+        TfrmAnaliseDeclaracao& janela = *s.janelas.frmAnaliseDeclaracao;
+
+        EstadoAnalise limpo;
+        QCOMPARE(MostraAnalise(janela, clone, Date(2006, 4, 1), limpo), std::string());
+        QVERIFY(!janela.isVisible());
+
+        EstadoAnalise comAviso;
+        comAviso.QtdAvisos = 1;  // from the generation's own checks
+        bool gerarHabilitado = false;
+        QString texto;
+        quandoTerminar(janela, [&] {
+            gerarHabilitado = janela.btnGerarDeclaracao->isVisible() && janela.btnGerarDeclaracao->isEnabled();
+            texto = janela.redtAnaliseDeclaracao->toPlainText();
+            janela.btnGerarDeclaracao->click();
+        });
+        QCOMPARE(MostraAnalise(janela, clone, Date(2006, 4, 1), comAviso), std::string("gerar"));
+        QVERIFY(gerarHabilitado);
+        QCOMPARE(texto, QString::fromUtf8("\nArquivo de declaração verificado com alertas, mas pode ser gerado!"));
+        QVERIFY(janela.redtAnaliseDeclaracao->toPlainText().isEmpty());
     }
 };
 

@@ -8,6 +8,8 @@
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <memory>
@@ -91,12 +93,23 @@ TfrmAnaliseDeclaracao::TfrmAnaliseDeclaracao(QWidget* parent)
     connectGuarded(btnAjuda, &QPushButton::clicked, this, [] { AbreAjuda(ArquivoAjuda(), kAjudaAnalise); });
 }
 
-void TfrmAnaliseDeclaracao::limpa() { redtAnaliseDeclaracao->clear(); }
+void TfrmAnaliseDeclaracao::limpa() {
+    redtAnaliseDeclaracao->clear();
+    linhas_ = 0;
+}
 
+// Each line is a block of its own, an empty first line included (appending
+// to an empty text area would take it as the area's own empty block).
 void TfrmAnaliseDeclaracao::escreve(const std::string& linha) {
     QString texto = qs(linha);
     texto.replace('\r', '\n');
-    redtAnaliseDeclaracao->appendPlainText(texto);
+    QTextCursor fim(redtAnaliseDeclaracao->document());
+    fim.movePosition(QTextCursor::End);
+    if (linhas_ > 0 || !redtAnaliseDeclaracao->document()->isEmpty()) fim.insertBlock();
+    fim.insertText(texto);
+    ++linhas_;
+    QScrollBar* barra = redtAnaliseDeclaracao->verticalScrollBar();
+    barra->setValue(barra->maximum());
 }
 
 void TfrmAnaliseDeclaracao::reject() {}

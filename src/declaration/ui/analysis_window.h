@@ -54,6 +54,7 @@ private:
     EstadoAnalise* estado_ = nullptr;
     bool correndo_ = false;
     bool interromper_ = false;
+    int linhas_ = 0;  // lines written since the text was cleared
     friend class ProgressoDaJanela;
 };
 
