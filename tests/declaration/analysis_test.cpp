@@ -122,6 +122,35 @@ const std::vector<Caso>& casos() {
          {"Erro : 1 - Serviço 01011 possui regime especial de emissão de cupom fiscal. O número do regime deve ser "
           "preenchido, verifique aba de Dados Fiscais -> Notas Fiscais Emitidas clicando no botão \"Regime "
           "Especial/Isenções\"."}},
+        {"RegimesSemSeusNumerosEIsencaoInvalida",
+         [](MesAnalisado& m) {
+             notaDeServico(m), m.nota(1);
+             m.regime("01011", {{"IN_REG_CCM_CENTRA", "S"}, {"IN_REG_AUT", "S"}, {"PC_ISEN_ISS", 120.0}});
+         },
+         {"Erro : 1 - Serviço 01011 possui regime especial de centralização de CCM. O código do CCM deve ser "
+          "preenchido, verifique aba de Dados Fiscais -> Notas Fiscais Emitidas clicando no botão \"Regime "
+          "Especial/Isenções\".",
+          "Erro : 2 - Serviço 01011 possui regime especial de centralização de CCM. O número do regime deve ser "
+          "preenchido, verifique aba de Dados Fiscais -> Notas Fiscais Emitidas clicando no botão \"Regime "
+          "Especial/Isenções\".",
+          "Erro : 3 - Serviço 01011 possui regime especial de autorização para emissão de NF Municipal/Estadual. O "
+          "número do regime deve ser preenchido, verifique aba de Dados Fiscais -> Notas Fiscais Emitidas clicando "
+          "no botão \"Regime Especial/Isenções\".",
+          "Erro : 4 - Percentual de Redução (Isenção Parcial) para o Serviço 01011 está inválido, verifique aba de "
+          "Dados Fiscais -> Notas Fiscais Emitidas clicando no botão \"Regime Especial/Isenções\"."}},
+        {"DeducaoDoProprioTomador",
+         [](MesAnalisado& m) {
+             notaDeServico(m), m.nota(1);
+             m.deducao(1, {{"CD_CNPJ_CPF_DED", "11444777000161"}});
+         },
+         {"Erro : 1 - CNPJ ou CPF do Tomador da Nota Fiscal Tipo NFS, Série A, número 1 deve ser diferente do CNPJ "
+          "ou CPF das Notas de dedução" + kAbaNota,
+          "Erro : 2 - CNPJ ou CPF da Nota de dedução Número 7 não deve ser igual ao CNPJ ou CPF do tomador da Nota "
+          "Fiscal Tipo NFS, Série A, número 1" + kAbaDeducoes}},
+        {"DocumentoForaDeAguaRoxa",
+         [](MesAnalisado& m) { m.documento({{"TP_DOC", "FORA"}}); },
+         {"Aviso : 1 - Município do documento recebido Tipo FORA, série , número  deve ser diferentes de ÁGUA ROXA "
+          "para tipo FORA."}},
         {"ServicoCadastradoNaoDeclarado",
          [](MesAnalisado& m) { m.registra("01021"), m.registra("90010"); },
          {"Erro : 1 - Serviço 01021 consta no cadastro (FDC) e não está declarado para esta incidência, declare se "
