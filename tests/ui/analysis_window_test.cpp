@@ -98,6 +98,33 @@ private slots:
         QCOMPARE(texto, QString::fromUtf8("\nArquivo de declaração verificado com alertas, mas pode ser gerado!"));
         QVERIFY(janela.redtAnaliseDeclaracao->toPlainText().isEmpty());
     }
+
+    // "Cancela" pressed while the analysis runs stops it: the answer is
+    // "cancelar", no verdict is written and the window closes.
+    void cancelaStopsARunningAnalysis() {
+        test::Shell s;
+        QVERIFY(s.world.updateReference());
+        s.world.addDeclarant(CNPJ, CCM);
+        s.world.addMonth(CNPJ, CCM, "04/2006");
+        s.world.addDeclaredService(CNPJ, CCM, "04/2006", "N", "01011");
+        for (int n = 1; n <= 3; ++n) s.world.ensureInvoice(CNPJ, CCM, "NFS", "A", n, "04/2006", "01011");
+        TdtmClone& clone = *s.sistema.dtmClone;
+        clone.tblDeclarante.open();
+        QVERIFY(clone.tblDeclarante.locate({"CD_CNPJ_CPF_DEC", "CD_CCM_DEC"}, {CNPJ, CCM}));
+        TfrmAnaliseDeclaracao& janela = *s.janelas.frmAnaliseDeclaracao;
+        bool pressionadoDuranteAAnalise = false;
+        QTimer::singleShot(0, [&] {
+            pressionadoDuranteAAnalise = janela.emAndamento();
+            janela.btnCancelaDeclarante->click();
+        });
+        EstadoAnalise estado;
+        QCOMPARE(MostraAnalise(janela, clone, Date(2006, 4, 1), estado), std::string("cancelar"));
+        QVERIFY(pressionadoDuranteAAnalise);
+        QVERIFY(estado.Interrompida);
+        QCOMPARE(estado.QtdErros, 0);
+        QVERIFY(!janela.redtAnaliseDeclaracao->toPlainText().contains(QString::fromUtf8("Arquivo de declaração")));
+        QVERIFY(!janela.isVisible());
+    }
 };
 
 QTEST_MAIN(AnalysisWindowTest)

@@ -41,19 +41,23 @@ public:
         if (geracao_) geracao_->setPosition(posicao);
         atende();
     }
+    // The first question answers the user at once: a "Cancela" pressed as
+    // the analysis starts is heard before any document is checked.
     bool cancelled() override {
-        if (relogio_.elapsed() >= kIntervaloEventosMs) atende();
+        if (primeira_ || relogio_.elapsed() >= kIntervaloEventosMs) atende();
         return janela_.interromper_ || (geracao_ && geracao_->cancelled());
     }
 
 private:
     void atende() {
+        primeira_ = false;
         relogio_.restart();
         QApplication::processEvents();
     }
     TfrmAnaliseDeclaracao& janela_;
     Progress* geracao_;
     QElapsedTimer relogio_;
+    bool primeira_ = true;
 };
 
 TfrmAnaliseDeclaracao::TfrmAnaliseDeclaracao(QWidget* parent)
