@@ -202,6 +202,9 @@ std::string MostraAnalise(TfrmAnaliseDeclaracao& janela, TdtmClone& clone, const
 
 void AnalisaIncidenciaNaJanela(TfrmAnaliseDeclaracao& janela, TdtmClone& clone, const std::string& cnpjCpf,
                                const std::string& ccm, const Date& mes) {
+    // Without the declarant nothing happens: the window is not even shown.
+    clone.tblDeclarante.open();
+    if (!clone.tblDeclarante.locate({"CD_CNPJ_CPF_DEC", "CD_CCM_DEC"}, {cnpjCpf, ccm.empty() ? "0" : ccm})) return;
     EstadoAnalise estado;
     janela.executa(estado, [&](EstadoAnalise& e, Progress& p) {
         return AnalisaIncidencia(clone, cnpjCpf, ccm, mes, e, &p, [&janela] { janela.limpa(); });
