@@ -8,6 +8,7 @@
 #include "base/globals.h"
 #include "app/reference_update.h"
 #include "app/startup.h"
+#include "cli/analysis_commands.h"
 #include "cli/cli_prompter.h"
 #include "cli/declarant_commands.h"
 #include "cli/document_commands.h"
@@ -37,6 +38,7 @@ std::set<std::string> com(std::set<std::string> proprias) {
 const std::map<std::string, FormaDoComando>& comandos() {
     static const std::map<std::string, FormaDoComando> c = {
         {"info", {"info", {}, {}, false}},
+        {"analisar", {"analisar --cnpj X [--ccm Y] --mes MM/aaaa", {"cnpj", "ccm", "mes"}, {}, false}},
         {"declarante incluir", {"declarante incluir CAMPO=valor ... [NR_SERV=código ...]", com({}), {}, true}},
         {"declarante listar", {"declarante listar", {}, {}, false}},
         {"declarante excluir", {"declarante excluir --cnpj X [--ccm Y] --sim", com({"cnpj", "ccm"}), {"sim"}, false}},
@@ -153,6 +155,7 @@ int executa(const std::string& nome, const std::string& sub, const zim::Opcoes& 
         // The same start as the program's: data folder, modules and reference update.
         auto sistema = zim::IniciaSistema(prompter);
         if (!zim::AtualizaTabelasReferencia(*sistema->dtm, prompter)) return 1;
+        if (nome == "analisar") return zim::ComandoAnalisar(*sistema, o);
         if (nome == "regime definir") return zim::ComandoRegime(*sistema, prompter, o);
         if (nome == "nota complemento") return zim::ComandoComplementoNota(*sistema, prompter, o);
         const std::string grupo = nome.substr(0, nome.find(' '));

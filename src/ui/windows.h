@@ -22,6 +22,7 @@ class TfrmCupomFiscal;
 class TfrmNFExtraviada;
 class TfrmAlvara;
 class TfrmNF_Complemento;
+class TfrmAnaliseDeclaracao;
 
 struct Janelas {
     TfrmPrincipal* frmPrincipal = nullptr;
@@ -41,6 +42,7 @@ struct Janelas {
     TfrmNFExtraviada* frmNFExtraviada = nullptr;
     TfrmAlvara* frmAlvara = nullptr;
     TfrmNF_Complemento* frmNF_Complemento = nullptr;
+    TfrmAnaliseDeclaracao* frmAnaliseDeclaracao = nullptr;
 };
 
 // Creates the windows that follow the main window and the data modules, in

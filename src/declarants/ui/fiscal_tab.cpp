@@ -28,6 +28,7 @@
 #include "declarants/months.h"
 #include "declarants/ui/deletion_progress.h"
 #include "declarants/ui/month_dialogs.h"
+#include "declaration/ui/analysis_window.h"
 #include "records/listing.h"
 #include "records/totals.h"
 #include "records/ui/deducoes_dialog.h"
@@ -457,6 +458,15 @@ void DadosFiscais::ligaGradeNF() {
     });
 }
 
+// The month shown, in the analysis window (the declarant's key is that of
+// the register tab's boxes: the open declarant).
+void DadosFiscais::btnAnaliseMesIncidenciaClick() {
+    if (!mesAtual()) return;
+    Cursor& dec = s_.dtm->tblDeclarante;
+    AnalisaIncidenciaNaJanela(*j_.frmAnaliseDeclaracao, *s_.dtmClone, dec.asString("CD_CNPJ_CPF_DEC"),
+                              dec.asString("CD_CCM_DEC"), *mesAtual());
+}
+
 void DadosFiscais::mostraTotais(SubAbaFiscal& sub, const TotaisDocumentos& t) {
     auto valor = [](double v) { return QString::fromStdString(formatMoney(v)); };
     static_cast<QLineEdit*>(sub.totais[1])->setText(valor(t.base()));
@@ -464,9 +474,7 @@ void DadosFiscais::mostraTotais(SubAbaFiscal& sub, const TotaisDocumentos& t) {
 }
 
 void DadosFiscais::ligaComandosPorVir() {
-    auto proximaVersao = [this] { s_.session.prompter().information(DisponivelEmProximaVersao); };
-    for (QPushButton* b : {btnAnaliseMesIncidencia})
-        connectGuarded(b, &QPushButton::clicked, this, proximaVersao);
+    connectGuarded(btnAnaliseMesIncidencia, &QPushButton::clicked, this, &DadosFiscais::btnAnaliseMesIncidenciaClick);
     // "Regime Especial e Isenções": a confirmed regime changes the rates, so
     // the active sub-tab's service is chosen again.
     connectGuarded(nf.btnRegimeEspecial, &QPushButton::clicked, this, [this] {

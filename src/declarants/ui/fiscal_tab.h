@@ -79,6 +79,7 @@ public:
     void btnExcluirServicoIngressoClick();
     void btnExcluirServicoDoctosClick();
     void btnExcluirMesIncidenciaClick();
+    void btnAnaliseMesIncidenciaClick();
     void ampliaSubAbas(bool ampliar);
 
     ListaComEntrada* cboMesIncidencia;
