@@ -6,6 +6,8 @@
 #include "declarants/ui/deletion_progress.h"
 #include "declarants/ui/month_dialogs.h"
 #include "declarants/ui/services_dialog.h"
+#include "declaration/ui/folder_dialog.h"
+#include "declaration/ui/generation_dialog.h"
 #include "domain/ui/model_list_dialog.h"
 #include "records/ui/ticket_exemption_dialog.h"
 #include "records/ui/complement_dialogs.h"
@@ -33,6 +35,9 @@ void CriaJanelas(TfrmPrincipal& principal, Sistema& sistema, Janelas& j) {
     j.frmNFExtraviada = new TfrmNFExtraviada(*sistema.dtm, &principal);
     j.frmAlvara = new TfrmAlvara(*sistema.dtm, &principal);
     j.frmNF_Complemento = new TfrmNF_Complemento(*sistema.dtm, &principal);
+    j.frmSelecionaDir = new TfrmSelecionaDir(&principal);
+    j.frmGeracaoDeclaracao =
+        new TfrmGeracaoDeclaracao(sistema, *j.frmListaDeclarante, *j.frmSelecionaDir, &principal);
     principal.setJanelas(&j);
 }
 

@@ -22,6 +22,8 @@ class TfrmCupomFiscal;
 class TfrmNFExtraviada;
 class TfrmAlvara;
 class TfrmNF_Complemento;
+class TfrmSelecionaDir;
+class TfrmGeracaoDeclaracao;
 
 struct Janelas {
     TfrmPrincipal* frmPrincipal = nullptr;
@@ -41,6 +43,8 @@ struct Janelas {
     TfrmNFExtraviada* frmNFExtraviada = nullptr;
     TfrmAlvara* frmAlvara = nullptr;
     TfrmNF_Complemento* frmNF_Complemento = nullptr;
+    TfrmSelecionaDir* frmSelecionaDir = nullptr;
+    TfrmGeracaoDeclaracao* frmGeracaoDeclaracao = nullptr;
 };
 
 // Creates the windows that follow the main window and the data modules, in

@@ -1,0 +1,78 @@
+// "Geração da Declaração": from the menu, the declarant through the list's
+// chooser, the month, the person responsible typed in its boxes, the folder
+// window, and the file written.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QtTest>
+#include <filesystem>
+
+#include "declaration/ui/folder_dialog.h"
+#include "declaration/ui/generation_dialog.h"
+#include "support/declaration_rows.h"
+#include "support/ui_shell.h"
+#include "ui/entry_combo.h"
+
+using namespace zim;
+
+class GenerationWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void generatesTheFileOfTheChosenMonth() {
+        test::Shell s;
+        test::PreparaTabelasServico(s.world.dtm->DBZIM);
+        test::PreencheEmpresa032006(s.world.dtm->DBZIM);
+        const std::filesystem::path pasta = s.world.dir.path() / "saida";
+        std::filesystem::create_directory(pasta);
+        TfrmGeracaoDeclaracao* g = s.janelas.frmGeracaoDeclaracao;
+        bool conferido = false;
+
+        QTimer::singleShot(0, [&] {
+            QCOMPARE(g->windowTitle(), QString("Geração da Declaração"));
+            QCOMPARE(s.sistema.session.ContextoChamada, std::string("ger"));
+            QVERIFY(!g->btnGeraArquivo->isEnabled());
+            QTimer::singleShot(0, [&] {
+                auto* lista = s.janelas.frmListaDeclarante;
+                QVERIFY(lista->btnAbrirDeclarante->isHidden());
+                lista->grdDeclarante->selectRow(0);
+                lista->btnAbrirDeclaranteDeclaracao->click();
+            });
+            g->btnLocalizaDeclarante->click();
+            QCOMPARE(g->mskCCMGeracao->text(), QString("1.234.567-9"));
+            QCOMPARE(g->cboMesgeracao->count(), 1);
+            g->cboMesgeracao->setCurrentIndex(0);
+            g->cboMesgeracaoChange();
+            QVERIFY(g->btnGeraArquivo->isEnabled());
+            QCOMPARE(g->edtNM_RESP->text(), QString("JOSÉ DA SILVA"));
+            g->edtNM_RESP->selectAll();
+            QTest::keyClicks(g->edtNM_RESP, "ana");
+            g->chkIN_RET_DS->setChecked(true);
+
+            QTimer::singleShot(0, [&] {
+                s.janelas.frmSelecionaDir->selecionaPasta(QString::fromStdString(pasta.string()));
+                s.janelas.frmSelecionaDir->btnConfirma->click();
+            });
+            g->btnGeraArquivo->click();
+            conferido = true;
+            g->btnFechar->click();
+        });
+        s.principal->acao("mnuGeraDec")->trigger();
+
+        QVERIFY(conferido);
+        const std::string arquivo = (pasta / "11222333000181_12345679_032006.zim_retificacao").string();
+        QVERIFY(std::filesystem::exists(arquivo));
+        QCOMPARE(s.prompter().last(),
+                 "Geração concluída com sucesso em \r" + arquivo + "\rO arquivo pode ser transmitido!");
+        auto doMes = [&](const char* campo) {
+            return s.world.dtm->DBZIM
+                .scalar(std::string("SELECT ") + campo + " FROM declaracao_servico WHERE DT_MES = '2006-03-01'")
+                .asString();
+        };
+        QCOMPARE(doMes("NM_RESP"), std::string("ANA"));
+        QCOMPARE(doMes("IN_RET_DS"), std::string("S"));
+        QCOMPARE(doMes("IN_GER_DS"), std::string("S"));
+        QVERIFY(s.sistema.session.ContextoChamada.empty());
+    }
+};
+
+QTEST_MAIN(GenerationWindowTest)
+#include "generation_window_test.moc"
