@@ -94,8 +94,8 @@ TEST_F(DeclarationFile, WritesTheExpectedFilesByteForByte) {
         bool retificacao;
         std::string esperado;
     } casos[] = {
-        {empresa, false, "empresa_032006.zim"},
-        {pessoa, true, "pessoa_052006.zim_retificacao"},
+        {empresa, false, "11222333000181_12345679_032006.zim"},
+        {pessoa, true, "11144477735_052006.zim_retificacao"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.esperado);
@@ -171,10 +171,11 @@ TEST_F(DeclarationFile, NameHasNoCcmPartForADeclarantWithoutCcm) {
 
 TEST_F(DeclarationFile, TextWithoutAWindows1252FormIsRefusedAndNothingIsLeft) {
     struct Caso {
-        std::string sql, campo, registro;
+        std::string sql, desfaz, campo, registro;
     } casos[] = {
-        {"UPDATE declaracao_servico SET NM_RESP = 'JOSÉ ☃ SILVA' WHERE DT_MES = '2006-03-01'", "NM_RESP", "0002"},
-        {"UPDATE nf_emitida SET DC_OBS_NF = 'PRAZO → 30 DIAS' WHERE NR_NF = 2", "DC_OBS_NF", "0004"},
+        {"UPDATE declaracao_servico SET NM_RESP = 'JOSÉ ☃ SILVA' WHERE DT_MES = '2006-03-01'",
+         "UPDATE declaracao_servico SET NM_RESP = 'JOSÉ' WHERE DT_MES = '2006-03-01'", "NM_RESP", "0002"},
+        {"UPDATE nf_emitida SET DC_OBS_NF = 'PRAZO → 30 DIAS' WHERE NR_NF = 2", "", "DC_OBS_NF", "0004"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.campo);
@@ -188,6 +189,7 @@ TEST_F(DeclarationFile, TextWithoutAWindows1252FormIsRefusedAndNothingIsLeft) {
             EXPECT_NE(m.find("Windows-1252"), std::string::npos) << m;
         }
         EXPECT_TRUE(arquivosDa(pasta).empty());
+        if (!c.desfaz.empty()) db().run(c.desfaz);
     }
 }
 

@@ -36,6 +36,9 @@ protected:
     ResultadoGeracao gera(const std::string& cnpj = test::kEmpresa, const std::string& ccm = test::kEmpresaCcm,
                           const Date& mes = Date(2006, 3, 1)) {
         PosicionaMesGeracao(*w.clone, cnpj, ccm, mes);
+        return geraPosicionado();
+    }
+    ResultadoGeracao geraPosicionado() {
         PassosGeracao passos{w.prompter};
         passos.escreve = [this](const std::string& l) { linhas.push_back(l); };
         passos.configuracaoRegional = [] { return true; };
@@ -71,38 +74,39 @@ TEST_F(Generation, WritesTheFileThenMarksTheMonth) {
     EXPECT_EQ(w.prompter.last(), "Geração concluída com sucesso em \r" + arquivo + "\rO arquivo pode ser transmitido!");
 }
 
+// Each case changes one box of the month, as the user would after choosing it.
 TEST_F(Generation, ChecksBeforeTheAnalysisStopWithTheirWarning) {
     struct Caso {
-        std::string sql, aviso, foco, cpfGuardado;
+        std::string campo;
+        Value valor;
+        std::string aviso, foco, cpfNaLinha;
     } casos[] = {
-        {"UPDATE declaracao_servico SET CD_CPF_RESP = NULL", "CPF inválido", "CD_CPF_RESP", ""},
-        {"UPDATE declaracao_servico SET CD_CPF_RESP = '11111111111'", "CPF inválido", "CD_CPF_RESP", "11111111111"},
-        // Padded with zeros and kept so, even when refused.
-        {"UPDATE declaracao_servico SET CD_CPF_RESP = '1234'", "CPF inválido", "CD_CPF_RESP", "00000001234"},
-        {"UPDATE declaracao_servico SET CD_CPF_RESP_ANT = '11111111111'", "CPF inválido", "CD_CPF_RESP_ANT",
-         "11144477735"},
-        {"UPDATE declaracao_servico SET NM_RESP = NULL", "Preencher nome do responsável para geração!", "NM_RESP",
-         "11144477735"},
-        {"UPDATE declaracao_servico SET CD_RG_RESP = NULL", "Preencher RG do responsável para geração!",
-         "CD_RG_RESP", "11144477735"},
-        {"UPDATE declaracao_servico SET DC_RESP = NULL", "Preencher qualificação do responsável para geração!",
-         "DC_RESP", "11144477735"},
+        {"CD_CPF_RESP", Value(), "CPF inválido", "CD_CPF_RESP", ""},
+        {"CD_CPF_RESP", "11111111111", "CPF inválido", "CD_CPF_RESP", "11111111111"},
+        // Padded with zeros and kept so in the row, even when refused.
+        {"CD_CPF_RESP", "1234", "CPF inválido", "CD_CPF_RESP", "00000001234"},
+        {"CD_CPF_RESP_ANT", "11111111111", "CPF inválido", "CD_CPF_RESP_ANT", "11144477735"},
+        {"NM_RESP", Value(), "Preencher nome do responsável para geração!", "NM_RESP", "11144477735"},
+        {"CD_RG_RESP", Value(), "Preencher RG do responsável para geração!", "CD_RG_RESP", "11144477735"},
+        {"DC_RESP", Value(), "Preencher qualificação do responsável para geração!", "DC_RESP", "11144477735"},
     };
     for (const auto& c : casos) {
-        SCOPED_TRACE(c.sql);
-        db().run("UPDATE declaracao_servico SET CD_CPF_RESP = '11144477735', CD_CPF_RESP_ANT = NULL, "
-                 "NM_RESP = 'JOSÉ', CD_RG_RESP = '1', DC_RESP = 'CONTADOR'");
-        db().run(c.sql);
-        w.clone->tblDeclaracao_Servico.close();
+        SCOPED_TRACE(c.campo + "=" + c.valor.asString());
         w.prompter.clear();
-        const auto r = gera();
+        Cursor& ds = w.clone->tblDeclaracao_Servico;
+        PosicionaMesGeracao(*w.clone, test::kEmpresa, test::kEmpresaCcm, Date(2006, 3, 1));
+        ds.edit();
+        ds.set(c.campo, c.valor);
+        const auto r = geraPosicionado();
         EXPECT_FALSE(r.gerado);
         EXPECT_EQ(w.prompter.texts(), std::vector<std::string>{c.aviso});
         EXPECT_EQ(foco, c.foco);
-        w.clone->tblDeclaracao_Servico.checkBrowseMode();
-        EXPECT_EQ(mesEmpresa("CD_CPF_RESP"), c.cpfGuardado);
+        EXPECT_EQ(ds.asString("CD_CPF_RESP"), c.cpfNaLinha);
         EXPECT_FALSE(fs::exists(arquivo));
+        ds.cancel();
     }
+    // Nothing of the refused edits reached the table.
+    EXPECT_EQ(mesEmpresa("CD_CPF_RESP"), "11144477735");
 }
 
 TEST_F(Generation, AShortValidCpfIsPaddedAndStored) {

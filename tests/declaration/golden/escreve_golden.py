@@ -90,7 +90,7 @@ a.append("0009" + Z(A, 14) + D("01/03/2006") + "N" + T("17141", 5) + "S" + T("PR
          + "N" + T("", 20) + T("", 8) + "N" + T("", 20) + Z("1250", 5))
 for s in ("12021", "17141", "99999"):
     a.append("0010" + Z(A, 14) + T(s, 5))
-write("empresa_032006.zim", a)
+write("11222333000181_12345679_032006.zim", a)
 
 # --- 05/2006: places carry a state; a CPF declarant without CCM ---------------
 B = "11144477735"
@@ -114,4 +114,4 @@ b.append("0005" + Z(B, 14) + T("NFS", 5) + T("A", 5) + Z("10", 8) + "E" + T("SUB
          + D("02/05/2006") + Z("7", 8) + Z("2000", 15) + Z("11222333000181", 14) + T("SP", 2) + T("SÃO PAULO", 50)
          + Z("2000", 15))
 b.append("0010" + Z(B, 14) + T("17141", 5))
-write("pessoa_052006.zim_retificacao", b)
+write("11144477735_052006.zim_retificacao", b)
