@@ -19,17 +19,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string leArquivo(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> arquivosDa(const fs::path& pasta) {
-    std::vector<std::string> nomes;
-    for (const auto& e : fs::directory_iterator(pasta)) nomes.push_back(e.path().filename().string());
-    return nomes;
+std::string md5(const std::string& bytes) {
+    unsigned char d[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    EVP_Digest(bytes.data(), bytes.size(), d, &n, EVP_md5(), nullptr);
+    std::string out;
+    char hex[3];
+    for (unsigned i = 0; i < n; ++i) {
+        std::snprintf(hex, sizeof hex, "%02x", d[i]);
+        out += hex;
+    }
+    return out;
 }
 
 // The trailer's rule computed here on its own: each line without its CR LF,
@@ -42,29 +42,7 @@ std::string digestoDasLinhas(const std::string& arquivo) {
         if (l.rfind("0999", 0) == 0) break;
         entrada += l.substr(4) + l.substr(0, 4) + "\r\n";
     }
-    unsigned char d[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    EVP_Digest(entrada.data(), entrada.size(), d, &n, EVP_md5(), nullptr);
-    char hex[3];
-    std::string out;
-    for (unsigned i = 0; i < n; ++i) {
-        std::snprintf(hex, sizeof hex, "%02x", d[i]);
-        out += hex;
-    }
-    return out;
-}
-
-std::string md5(const std::string& bytes) {
-    unsigned char d[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    EVP_Digest(bytes.data(), bytes.size(), d, &n, EVP_md5(), nullptr);
-    std::string out;
-    char hex[3];
-    for (unsigned i = 0; i < n; ++i) {
-        std::snprintf(hex, sizeof hex, "%02x", d[i]);
-        out += hex;
-    }
-    return out;
+    return md5(entrada);
 }
 
 class DeclarationFile : public ::testing::Test {
@@ -101,15 +79,15 @@ TEST_F(DeclarationFile, WritesTheExpectedFilesByteForByte) {
         SCOPED_TRACE(c.esperado);
         const std::string caminho = grava(c.chave, c.retificacao);
         EXPECT_EQ(fs::path(caminho).filename().string(), c.esperado);
-        const std::string obtido = leArquivo(caminho);
-        const std::string esperado = leArquivo(std::string(ZIM_GOLDEN_DIR) + c.esperado);
+        const std::string obtido = test::readAll(caminho);
+        const std::string esperado = test::readAll(std::string(ZIM_GOLDEN_DIR) + c.esperado);
         ASSERT_FALSE(esperado.empty());
         EXPECT_EQ(obtido, esperado);
     }
 }
 
 TEST_F(DeclarationFile, TrailerIsTheDigestOfTheLinesWithTheirTypeLast) {
-    const std::string arquivo = leArquivo(grava(empresa, false));
+    const std::string arquivo = test::readAll(grava(empresa, false));
     const size_t trailer = arquivo.rfind("0999");
     ASSERT_NE(trailer, std::string::npos);
     EXPECT_EQ(arquivo.substr(trailer), "0999" + digestoDasLinhas(arquivo) + "\r\n");
@@ -188,7 +166,7 @@ TEST_F(DeclarationFile, TextWithoutAWindows1252FormIsRefusedAndNothingIsLeft) {
             EXPECT_NE(m.find("campo " + c.campo + " do registro " + c.registro), std::string::npos) << m;
             EXPECT_NE(m.find("Windows-1252"), std::string::npos) << m;
         }
-        EXPECT_TRUE(arquivosDa(pasta).empty());
+        EXPECT_TRUE(test::namesIn(pasta.string()).empty());
         if (!c.desfaz.empty()) db().run(c.desfaz);
     }
 }
@@ -199,8 +177,8 @@ TEST_F(DeclarationFile, AFailureBeforeTheRenameLeavesTheOldFileAndNoOther) {
     OpcoesGravacao opcoes;
     opcoes.antesDeRenomear = [] { throw erro("Erro na gravação do arquivo: \rNo space left on device"); };
     EXPECT_THROW(grava(empresa, false, opcoes), erro);
-    EXPECT_EQ(leArquivo(caminho), "ANTIGO");
-    EXPECT_EQ(arquivosDa(pasta), std::vector<std::string>{fs::path(caminho).filename().string()});
+    EXPECT_EQ(test::readAll(caminho), "ANTIGO");
+    EXPECT_EQ(test::namesIn(pasta.string()), std::vector<std::string>{fs::path(caminho).filename().string()});
 
     // A folder that cannot be written: the creation's own message.
     try {

@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "base/erro.h"
 #include "declaration/declaration_file.h"
@@ -188,9 +187,7 @@ TEST_F(Generation, AnExistingFileIsReplacedOnlyAfterYes) {
         "Já existe uma declaração desta incidência gravada neste diretório.\rDeseja substituir?",
         "Arquivo não gerado!"};
     EXPECT_EQ(w.prompter.texts(), esperadas);
-    std::stringstream antigo;
-    antigo << std::ifstream(arquivo).rdbuf();
-    EXPECT_EQ(antigo.str(), "ANTIGO");
+    EXPECT_EQ(test::readAll(arquivo), "ANTIGO");
     EXPECT_EQ(mesEmpresa("IN_GER_DS"), "N");
 
     w.prompter.answer(true);
