@@ -84,6 +84,10 @@ TEST_F(DeclarationFile, WritesTheExpectedFilesByteForByte) {
         ASSERT_FALSE(esperado.empty());
         EXPECT_EQ(obtido, esperado);
     }
+    // "NÃO POSSUI" in Windows-1252: one byte 0xC3 for the Ã, no UTF-8 in the file.
+    const std::string empresaArquivo = test::readAll(pasta / "11222333000181_12345679_032006.zim");
+    EXPECT_NE(empresaArquivo.find("N\xC3O POSSUI    "), std::string::npos);
+    EXPECT_EQ(empresaArquivo.find("\xC3\x83"), std::string::npos);
 }
 
 TEST_F(DeclarationFile, TrailerIsTheDigestOfTheLinesWithTheirTypeLast) {
