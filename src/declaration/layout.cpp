@@ -108,13 +108,16 @@ void LinhaDeclaracao::D(const std::string& campo, const Value& valor) {
 
 namespace {
 
-Date mesDoRegistro(const CamposDoRegistro& c) { return c("DT_MES").asDate().value_or(Date()); }
+// How a field of a record is written. The two place-dependent kinds follow
+// the month: a state only from DataVigenciaVersao on; a counterpart
+// identifier as text when it holds a marker, zero-padded otherwise.
+enum class Codigo { T, Z, V, D, Estado, Tomador, Prestador };
 
-// A counterpart identifier: a marker is written as text, a number zero-padded.
-void identificador(LinhaDeclaracao& l, const std::string& campo, const Value& v, bool marcador) {
-    if (marcador) l.T(campo, v, 14);
-    else l.Z(campo, v, 14);
-}
+struct CampoLayout {
+    Codigo codigo;
+    const char* campo;
+    int largura;  // ignored for D (always 10)
+};
 
 std::string aparado(const Value& v) {
     std::string s = v.asString();
@@ -122,6 +125,103 @@ std::string aparado(const Value& v) {
     if (ini == std::string::npos) return {};
     return s.substr(ini, s.find_last_not_of(' ') - ini + 1);
 }
+
+bool marcador(Codigo codigo, const Value& v) {
+    const std::string t = aparado(v);
+    if (codigo == Codigo::Tomador) return t == "MESMO CNPJ/CPF" || t == "NÃO POSSUI";
+    return t == "MESMO CNPJ/CPF" || t == "mesmo cnpj/cpf";
+}
+
+template <size_t N>
+std::string registro(const char* tipo, const CampoLayout (&campos)[N], const CamposDoRegistro& c,
+                     bool comEstado = false) {
+    LinhaDeclaracao l(tipo);
+    for (const CampoLayout& f : campos) {
+        const Value v = c(f.campo);
+        switch (f.codigo) {
+            case Codigo::T: l.T(f.campo, v, f.largura); break;
+            case Codigo::Z: l.Z(f.campo, v, f.largura); break;
+            case Codigo::V: l.V(f.campo, v, f.largura); break;
+            case Codigo::D: l.D(f.campo, v); break;
+            case Codigo::Estado:
+                if (comEstado) l.T(f.campo, v, f.largura);
+                break;
+            case Codigo::Tomador:
+            case Codigo::Prestador:
+                if (marcador(f.codigo, v)) l.T(f.campo, v, f.largura);
+                else l.Z(f.campo, v, f.largura);
+                break;
+        }
+    }
+    return l.bytes();
+}
+
+bool mesComEstado(const CamposDoRegistro& c) { return MesComEstado(c("DT_MES").asDate().value_or(Date())); }
+
+using enum Codigo;
+
+const CampoLayout k0001[] = {
+    {Z, "CD_CNPJ_CPF_DEC", 14}, {T, "TP_DEC", 1},         {T, "CD_CCM_DEC", 8},   {T, "NM_RZSOC_DEC", 100},
+    {T, "NM_FANT_DEC", 50},     {T, "CD_LOGR_DEC", 20},   {T, "NM_LOGR_DEC", 100}, {Z, "NR_LOGR_DEC", 8},
+    {T, "DC_CLOGR_DEC", 20},    {T, "NM_BAIR_DEC", 50},   {T, "NM_MUNI_DEC", 50}, {T, "CD_EST_DEC", 2},
+    {T, "CD_CEP_DEC", 8},       {T, "CD_TEL_DEC", 20},    {T, "CD_FAX_DEC", 20},  {T, "DC_EMAIL_DEC", 100},
+};
+
+const CampoLayout k0002[] = {
+    {Z, "CD_CNPJ_CPF_DEC", 14}, {D, "DT_MES", 10},         {T, "TP_REG_DS", 1},      {V, "PC_RED_ISS", 5},
+    {Z, "CD_CPF_RESP", 11},     {T, "CD_RG_RESP", 14},     {T, "NM_RESP", 100},      {T, "DC_RESP", 20},
+    {T, "CD_TEL_RESP", 20},     {T, "DC_EMAIL_RESP", 100}, {Z, "CD_CPF_RESP_ANT", 11}, {T, "CD_RG_RESP_ANT", 14},
+};
+
+const CampoLayout k0003[] = {
+    {Z, "CD_CNPJ_CPF_DEC", 14}, {D, "DT_MES", 10},       {T, "TP_DF", 1},       {T, "NR_SERV", 5},
+    {T, "IN_MOV_DF", 1},        {T, "IN_REG_ESTIM", 1}, {T, "IN_DISP_DOC", 1},
+};
+
+const CampoLayout k0004[] = {
+    {Z, "CD_CNPJ_CPF_DEC", 14}, {T, "TP_NF", 5},        {T, "TP_SERIE_NF", 5},      {Z, "NR_NF", 8},
+    {D, "DT_MES", 10},          {T, "TP_DF", 1},        {T, "NR_SERV", 5},          {T, "IN_SIT_NF", 1},
+    {D, "DT_EMIS_NF", 10},      {V, "VL_NF", 15},       {V, "VL_DED_NF", 15},       {V, "PC_ISS_NF", 5},
+    {V, "VL_ISS_TOM", 15},      {Tomador, "CD_CNPJ_CPF_TOM", 14}, {Estado, "SG_ESTADO_NF", 2},
+    {T, "NM_MUNI_NF", 50},      {T, "DC_OBS_NF", 200},  {T, "IN_GUIMU_NF", 1},
+};
+
+const CampoLayout k0005[] = {
+    {Z, "CD_CNPJ_CPF_DEC", 14}, {T, "TP_NF", 5},          {T, "TP_SERIE_NF", 5},       {Z, "NR_NF", 8},
+    {T, "TP_DED", 1},           {T, "NM_RZSOC_DED", 100}, {D, "DT_EMIS_DED", 10},      {Z, "NR_DOC_DED", 8},
+    {V, "VL_DOC_DED", 15},      {Z, "CD_CNPJ_CPF_DED", 14}, {Estado, "SG_ESTADO_DED", 2}, {T, "NM_MUNI_DED", 50},
+    {V, "VL_DED", 15},
+};
+
+// Series and number come before the type in this one.
+const CampoLayout k0006[] = {
+    {Z, "CD_CNPJ_CPF_DEC", 14}, {T, "TP_SERIE_NF", 5}, {Z, "NR_NF", 8},         {T, "TP_NF", 5},
+    {Z, "NR_NF_FINAL", 8},      {T, "DC_COMPL_NF", 100}, {T, "IN_COMPL_NF", 5}, {T, "TP_ISEN_NF", 5},
+};
+
+const CampoLayout k0007[] = {
+    {Z, "CD_CNPJ_CPF_DEC", 14}, {D, "DT_MES", 10},     {T, "TP_DF", 1},          {T, "NR_SERV", 5},
+    {T, "TP_ING", 1},           {D, "DT_ING", 10},     {Z, "NR_INI_ING", 8},     {Z, "NR_FIM_ING", 8},
+    {Z, "QT_ING", 8},           {V, "VL_ING", 15},     {V, "PC_ISS_ING", 5},     {Z, "NR_GUIA_ING", 8},
+    {T, "DC_OBS_ING", 200},     {T, "IN_GUIMU_ING", 1}, {T, "IN_SIT_ING", 1},
+};
+
+const CampoLayout k0008[] = {
+    {Z, "CD_CNPJ_CPF_DEC", 14}, {D, "DT_MES", 10},        {T, "TP_DF", 1},           {T, "NR_SERV", 5},
+    {T, "TP_DOC", 5},           {T, "TP_SERIE_DOC", 5},   {Z, "NR_DOC", 8},          {D, "DT_EMIS_DOC", 10},
+    {V, "VL_DOC", 15},          {V, "PC_ISS_RET", 5},     {T, "NR_SERV_DOC", 5},     {Prestador, "CD_CNPJ_CPF_PRES", 14},
+    {Estado, "SG_ESTADO_DOC", 2}, {T, "NM_MUNI_DOC", 50}, {T, "DC_OBS_DOC", 200},    {T, "IN_GUIMU_DOC", 1},
+    {V, "VL_BASE_DOC", 15},
+};
+
+const CampoLayout k0009[] = {
+    {Z, "CD_CNPJ_CPF_DEC", 14},    {D, "DT_MES", 10},            {T, "TP_DF", 1},          {T, "NR_SERV", 5},
+    {T, "IN_REG_CONS_NF", 1},      {T, "DC_PROC_CONS_NF", 20},   {T, "IN_REG_ECF", 1},     {T, "DC_PROC_ECF", 20},
+    {T, "IN_REG_CCM_CENTRA", 1},   {T, "DC_PROC_CCM_CENTRA", 20}, {T, "CD_CCM_CENTRA", 8}, {T, "IN_REG_AUT", 1},
+    {T, "DC_PROC_AUT", 20},        {V, "PC_ISEN_ISS", 5},
+};
+
+const CampoLayout k0010[] = {{Z, "CD_CNPJ_CPF_DEC", 14}, {T, "NR_SERV", 5}};
 
 }  // namespace
 
@@ -137,178 +237,16 @@ std::string Registro0000(const CamposDoRegistro& mes, const std::string& versaoT
     return l.bytes();
 }
 
-std::string Registro0001(const CamposDoRegistro& c) {
-    LinhaDeclaracao l("0001");
-    l.Z("CD_CNPJ_CPF_DEC", c("CD_CNPJ_CPF_DEC"), 14);
-    l.T("TP_DEC", c("TP_DEC"), 1);
-    l.T("CD_CCM_DEC", c("CD_CCM_DEC"), 8);
-    l.T("NM_RZSOC_DEC", c("NM_RZSOC_DEC"), 100);
-    l.T("NM_FANT_DEC", c("NM_FANT_DEC"), 50);
-    l.T("CD_LOGR_DEC", c("CD_LOGR_DEC"), 20);
-    l.T("NM_LOGR_DEC", c("NM_LOGR_DEC"), 100);
-    l.Z("NR_LOGR_DEC", c("NR_LOGR_DEC"), 8);
-    l.T("DC_CLOGR_DEC", c("DC_CLOGR_DEC"), 20);
-    l.T("NM_BAIR_DEC", c("NM_BAIR_DEC"), 50);
-    l.T("NM_MUNI_DEC", c("NM_MUNI_DEC"), 50);
-    l.T("CD_EST_DEC", c("CD_EST_DEC"), 2);
-    l.T("CD_CEP_DEC", c("CD_CEP_DEC"), 8);
-    l.T("CD_TEL_DEC", c("CD_TEL_DEC"), 20);
-    l.T("CD_FAX_DEC", c("CD_FAX_DEC"), 20);
-    l.T("DC_EMAIL_DEC", c("DC_EMAIL_DEC"), 100);
-    return l.bytes();
-}
-
-std::string Registro0002(const CamposDoRegistro& c) {
-    LinhaDeclaracao l("0002");
-    l.Z("CD_CNPJ_CPF_DEC", c("CD_CNPJ_CPF_DEC"), 14);
-    l.D("DT_MES", c("DT_MES"));
-    l.T("TP_REG_DS", c("TP_REG_DS"), 1);
-    l.V("PC_RED_ISS", c("PC_RED_ISS"), 5);
-    l.Z("CD_CPF_RESP", c("CD_CPF_RESP"), 11);
-    l.T("CD_RG_RESP", c("CD_RG_RESP"), 14);
-    l.T("NM_RESP", c("NM_RESP"), 100);
-    l.T("DC_RESP", c("DC_RESP"), 20);
-    l.T("CD_TEL_RESP", c("CD_TEL_RESP"), 20);
-    l.T("DC_EMAIL_RESP", c("DC_EMAIL_RESP"), 100);
-    l.Z("CD_CPF_RESP_ANT", c("CD_CPF_RESP_ANT"), 11);
-    l.T("CD_RG_RESP_ANT", c("CD_RG_RESP_ANT"), 14);
-    return l.bytes();
-}
-
-// The key of a declared service as records 0003, 0007, 0008 and 0009 begin.
-static void chaveDoServico(LinhaDeclaracao& l, const CamposDoRegistro& c) {
-    l.Z("CD_CNPJ_CPF_DEC", c("CD_CNPJ_CPF_DEC"), 14);
-    l.D("DT_MES", c("DT_MES"));
-    l.T("TP_DF", c("TP_DF"), 1);
-    l.T("NR_SERV", c("NR_SERV"), 5);
-}
-
-std::string Registro0003(const CamposDoRegistro& c) {
-    LinhaDeclaracao l("0003");
-    chaveDoServico(l, c);
-    l.T("IN_MOV_DF", c("IN_MOV_DF"), 1);
-    l.T("IN_REG_ESTIM", c("IN_REG_ESTIM"), 1);
-    l.T("IN_DISP_DOC", c("IN_DISP_DOC"), 1);
-    return l.bytes();
-}
-
-std::string Registro0004(const CamposDoRegistro& c) {
-    LinhaDeclaracao l("0004");
-    l.Z("CD_CNPJ_CPF_DEC", c("CD_CNPJ_CPF_DEC"), 14);
-    l.T("TP_NF", c("TP_NF"), 5);
-    l.T("TP_SERIE_NF", c("TP_SERIE_NF"), 5);
-    l.Z("NR_NF", c("NR_NF"), 8);
-    l.D("DT_MES", c("DT_MES"));
-    l.T("TP_DF", c("TP_DF"), 1);
-    l.T("NR_SERV", c("NR_SERV"), 5);
-    l.T("IN_SIT_NF", c("IN_SIT_NF"), 1);
-    l.D("DT_EMIS_NF", c("DT_EMIS_NF"));
-    l.V("VL_NF", c("VL_NF"), 15);
-    l.V("VL_DED_NF", c("VL_DED_NF"), 15);
-    l.V("PC_ISS_NF", c("PC_ISS_NF"), 5);
-    l.V("VL_ISS_TOM", c("VL_ISS_TOM"), 15);
-    const Value tomador = c("CD_CNPJ_CPF_TOM");
-    const std::string t = aparado(tomador);
-    identificador(l, "CD_CNPJ_CPF_TOM", tomador, t == "MESMO CNPJ/CPF" || t == "NÃO POSSUI");
-    if (MesComEstado(mesDoRegistro(c))) l.T("SG_ESTADO_NF", c("SG_ESTADO_NF"), 2);
-    l.T("NM_MUNI_NF", c("NM_MUNI_NF"), 50);
-    l.T("DC_OBS_NF", c("DC_OBS_NF"), 200);
-    l.T("IN_GUIMU_NF", c("IN_GUIMU_NF"), 1);
-    return l.bytes();
-}
-
-std::string Registro0005(const CamposDoRegistro& c, bool comEstado) {
-    LinhaDeclaracao l("0005");
-    l.Z("CD_CNPJ_CPF_DEC", c("CD_CNPJ_CPF_DEC"), 14);
-    l.T("TP_NF", c("TP_NF"), 5);
-    l.T("TP_SERIE_NF", c("TP_SERIE_NF"), 5);
-    l.Z("NR_NF", c("NR_NF"), 8);
-    l.T("TP_DED", c("TP_DED"), 1);
-    l.T("NM_RZSOC_DED", c("NM_RZSOC_DED"), 100);
-    l.D("DT_EMIS_DED", c("DT_EMIS_DED"));
-    l.Z("NR_DOC_DED", c("NR_DOC_DED"), 8);
-    l.V("VL_DOC_DED", c("VL_DOC_DED"), 15);
-    l.Z("CD_CNPJ_CPF_DED", c("CD_CNPJ_CPF_DED"), 14);
-    if (comEstado) l.T("SG_ESTADO_DED", c("SG_ESTADO_DED"), 2);
-    l.T("NM_MUNI_DED", c("NM_MUNI_DED"), 50);
-    l.V("VL_DED", c("VL_DED"), 15);
-    return l.bytes();
-}
-
-std::string Registro0006(const CamposDoRegistro& c) {
-    LinhaDeclaracao l("0006");
-    l.Z("CD_CNPJ_CPF_DEC", c("CD_CNPJ_CPF_DEC"), 14);
-    l.T("TP_SERIE_NF", c("TP_SERIE_NF"), 5);
-    l.Z("NR_NF", c("NR_NF"), 8);
-    l.T("TP_NF", c("TP_NF"), 5);
-    l.Z("NR_NF_FINAL", c("NR_NF_FINAL"), 8);
-    l.T("DC_COMPL_NF", c("DC_COMPL_NF"), 100);
-    l.T("IN_COMPL_NF", c("IN_COMPL_NF"), 5);
-    l.T("TP_ISEN_NF", c("TP_ISEN_NF"), 5);
-    return l.bytes();
-}
-
-std::string Registro0007(const CamposDoRegistro& c) {
-    LinhaDeclaracao l("0007");
-    chaveDoServico(l, c);
-    l.T("TP_ING", c("TP_ING"), 1);
-    l.D("DT_ING", c("DT_ING"));
-    l.Z("NR_INI_ING", c("NR_INI_ING"), 8);
-    l.Z("NR_FIM_ING", c("NR_FIM_ING"), 8);
-    l.Z("QT_ING", c("QT_ING"), 8);
-    l.V("VL_ING", c("VL_ING"), 15);
-    l.V("PC_ISS_ING", c("PC_ISS_ING"), 5);
-    l.Z("NR_GUIA_ING", c("NR_GUIA_ING"), 8);
-    l.T("DC_OBS_ING", c("DC_OBS_ING"), 200);
-    l.T("IN_GUIMU_ING", c("IN_GUIMU_ING"), 1);
-    l.T("IN_SIT_ING", c("IN_SIT_ING"), 1);
-    return l.bytes();
-}
-
-std::string Registro0008(const CamposDoRegistro& c) {
-    LinhaDeclaracao l("0008");
-    chaveDoServico(l, c);
-    l.T("TP_DOC", c("TP_DOC"), 5);
-    l.T("TP_SERIE_DOC", c("TP_SERIE_DOC"), 5);
-    l.Z("NR_DOC", c("NR_DOC"), 8);
-    l.D("DT_EMIS_DOC", c("DT_EMIS_DOC"));
-    l.V("VL_DOC", c("VL_DOC"), 15);
-    l.V("PC_ISS_RET", c("PC_ISS_RET"), 5);
-    l.T("NR_SERV_DOC", c("NR_SERV_DOC"), 5);
-    const Value prestador = c("CD_CNPJ_CPF_PRES");
-    const std::string p = aparado(prestador);
-    identificador(l, "CD_CNPJ_CPF_PRES", prestador, p == "MESMO CNPJ/CPF" || p == "mesmo cnpj/cpf");
-    if (MesComEstado(mesDoRegistro(c))) l.T("SG_ESTADO_DOC", c("SG_ESTADO_DOC"), 2);
-    l.T("NM_MUNI_DOC", c("NM_MUNI_DOC"), 50);
-    l.T("DC_OBS_DOC", c("DC_OBS_DOC"), 200);
-    l.T("IN_GUIMU_DOC", c("IN_GUIMU_DOC"), 1);
-    l.V("VL_BASE_DOC", c("VL_BASE_DOC"), 15);
-    return l.bytes();
-}
-
-std::string Registro0009(const CamposDoRegistro& c) {
-    LinhaDeclaracao l("0009");
-    chaveDoServico(l, c);
-    l.T("IN_REG_CONS_NF", c("IN_REG_CONS_NF"), 1);
-    l.T("DC_PROC_CONS_NF", c("DC_PROC_CONS_NF"), 20);
-    l.T("IN_REG_ECF", c("IN_REG_ECF"), 1);
-    l.T("DC_PROC_ECF", c("DC_PROC_ECF"), 20);
-    l.T("IN_REG_CCM_CENTRA", c("IN_REG_CCM_CENTRA"), 1);
-    l.T("DC_PROC_CCM_CENTRA", c("DC_PROC_CCM_CENTRA"), 20);
-    l.T("CD_CCM_CENTRA", c("CD_CCM_CENTRA"), 8);
-    l.T("IN_REG_AUT", c("IN_REG_AUT"), 1);
-    l.T("DC_PROC_AUT", c("DC_PROC_AUT"), 20);
-    l.V("PC_ISEN_ISS", c("PC_ISEN_ISS"), 5);
-    return l.bytes();
-}
-
-std::string Registro0010(const CamposDoRegistro& c) {
-    LinhaDeclaracao l("0010");
-    l.Z("CD_CNPJ_CPF_DEC", c("CD_CNPJ_CPF_DEC"), 14);
-    l.T("NR_SERV", c("NR_SERV"), 5);
-    return l.bytes();
-}
-
+std::string Registro0001(const CamposDoRegistro& c) { return registro("0001", k0001, c); }
+std::string Registro0002(const CamposDoRegistro& c) { return registro("0002", k0002, c); }
+std::string Registro0003(const CamposDoRegistro& c) { return registro("0003", k0003, c); }
+std::string Registro0004(const CamposDoRegistro& c) { return registro("0004", k0004, c, mesComEstado(c)); }
+std::string Registro0005(const CamposDoRegistro& c, bool comEstado) { return registro("0005", k0005, c, comEstado); }
+std::string Registro0006(const CamposDoRegistro& c) { return registro("0006", k0006, c); }
+std::string Registro0007(const CamposDoRegistro& c) { return registro("0007", k0007, c); }
+std::string Registro0008(const CamposDoRegistro& c) { return registro("0008", k0008, c, mesComEstado(c)); }
+std::string Registro0009(const CamposDoRegistro& c) { return registro("0009", k0009, c); }
+std::string Registro0010(const CamposDoRegistro& c) { return registro("0010", k0010, c); }
 std::string Registro0999(const std::string& digestoArquivo) { return "0999" + digestoArquivo; }
 
 }  // namespace zim
