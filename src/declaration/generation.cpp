@@ -201,7 +201,7 @@ ResultadoGeracao GeraDeclaracao(TdtmClone& clone, PassosGeracao& passos) {
         return resultado;
     }
     if (passos.configuracaoRegional && !passos.configuracaoRegional()) {
-        resultado.motivo = "configurações regionais";
+        resultado.motivo = "Configurações regionais divergentes.";
         return resultado;
     }
     if (!entradasPreenchidas(clone, para)) return resultado;

@@ -106,6 +106,17 @@ TEST_F(Generation, ChecksBeforeTheAnalysisStopWithTheirWarning) {
     }
     // Nothing of the refused edits reached the table.
     EXPECT_EQ(mesEmpresa("CD_CPF_RESP"), "11144477735");
+
+    // No month chosen, then no declarant either.
+    w.clone->tblDeclaracao_Servico.close();
+    w.prompter.clear();
+    EXPECT_FALSE(geraPosicionado().gerado);
+    EXPECT_EQ(w.prompter.last(), "Preencher mês de incidência para verificação!");
+    EXPECT_EQ(foco, "DT_MES");
+    w.clone->tblDeclarante.close();
+    EXPECT_FALSE(geraPosicionado().gerado);
+    EXPECT_EQ(w.prompter.last(), "Preencher o CPF/CNPJ para verificação!");
+    EXPECT_EQ(foco, "CD_CNPJ_CPF_DEC");
 }
 
 TEST_F(Generation, AShortValidCpfIsPaddedAndStored) {
