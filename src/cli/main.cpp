@@ -12,6 +12,7 @@
 #include "cli/cli_prompter.h"
 #include "cli/declarant_commands.h"
 #include "cli/document_commands.h"
+#include "cli/generation_commands.h"
 #include "cli/invoice_commands.h"
 #include "cli/deduction_commands.h"
 #include "cli/options.h"
@@ -96,6 +97,15 @@ const std::map<std::string, FormaDoComando>& comandos() {
          {"nota complemento --cnpj X [--ccm Y] --mes MM/aaaa --servico CÓDIGO --tipo T --serie S --numero N "
           "[NR_NF_FINAL=...] [DC_COMPL_NF=...] [TP_ISEN_NF=HIS|OUTRO]",
           com(kNota), {}, true}},
+        {"gerar",
+         {"gerar (--cnpj X [--ccm Y] | --todos) --mes MM/aaaa --pasta PASTA --responsavel-nome NOME "
+          "--responsavel-cpf CPF [--responsavel-rg RG] [--responsavel-qualificacao Q] [--responsavel-telefone T] "
+          "[--responsavel-email E] [--responsavel-anterior-cpf CPF --responsavel-anterior-rg RG] [--retificacao] "
+          "[--sim]",
+          com({"cnpj", "ccm", "mes", "responsavel-nome", "responsavel-cpf", "responsavel-rg",
+               "responsavel-qualificacao", "responsavel-telefone", "responsavel-email", "responsavel-anterior-cpf",
+               "responsavel-anterior-rg"}),
+          {"todos", "retificacao", "sim"}, false}},
         {"resumo devido",
          {"resumo devido --cnpj X [--ccm Y] --mes MM/aaaa [--pdf ARQUIVO]", {"cnpj", "ccm", "mes", "pdf"}, {},
           false}},
@@ -158,6 +168,7 @@ int executa(const std::string& nome, const std::string& sub, const zim::Opcoes& 
         if (nome == "analisar") return zim::ComandoAnalisar(*sistema, o);
         if (nome == "regime definir") return zim::ComandoRegime(*sistema, prompter, o);
         if (nome == "nota complemento") return zim::ComandoComplementoNota(*sistema, prompter, o);
+        if (nome == "gerar") return zim::ComandoGerar(*sistema, prompter, o);
         const std::string grupo = nome.substr(0, nome.find(' '));
         if (grupo == "declarante") return zim::ComandoDeclarante(*sistema, prompter, sub, o);
         if (grupo == "mes") return zim::ComandoMes(*sistema, prompter, sub, o);

@@ -41,6 +41,7 @@
 #include "ui/notice_windows.h"
 #include "ui/ui_helpers.h"
 #include "ui/windows.h"
+#include "declaration/ui/generation_dialog.h"
 #include "ui/guard.h"
 
 namespace zim {
@@ -259,6 +260,15 @@ void TfrmPrincipal::montaConteudoAbas() {
     connectGuarded(acao("mnuNovoDeclarante"), &QAction::triggered, this, [this] { cadastro->mnuNovoDeclaranteClick(); });
 }
 
+// The generation works on the second data module: the declarant open here
+// is closed, as every working window of the menus does.
+void TfrmPrincipal::mnuGeraDecClick() {
+    fechaDeclaranteAberto({&sistema_.dtm->tblDeclarante});
+    sistema_.dtmClone->tblDeclaracao_Servico.close();
+    sistema_.dtmClone->tblDeclarante.close();
+    if (janelas_) janelas_->frmGeracaoDeclaracao->mostra();
+}
+
 void TfrmPrincipal::mnuDeclaranteClick() {
     fechaDeclaranteAberto({&sistema_.dtm->tblDeclaracao_Servico, &sistema_.dtm->tblDeclarante});
     if (!janelas_) return;
@@ -465,8 +475,9 @@ void TfrmPrincipal::criaMenus() {
                        [this] { sistema_.session.prompter().information(DisponivelEmProximaVersao); });
     };
     QMenu* declaracao = addMenu("mnuDeclaracao", "&Declaração", true);
-    for (auto [name, text] : {std::pair{"mnuGeraDec", "&Gerar declaração para transmissão"},
-                              std::pair{"mnuTransmiteDec", "&Transmitir declaração"},
+    connectGuarded(item(declaracao, "mnuGeraDec", "&Gerar declaração para transmissão", true), &QAction::triggered,
+                   this, &TfrmPrincipal::mnuGeraDecClick);
+    for (auto [name, text] : {std::pair{"mnuTransmiteDec", "&Transmitir declaração"},
                               std::pair{"mnuImprimiProtocolo", "&Imprimir protocolo de transmissão"}})
         proximaVersao(item(declaracao, name, text, true));
 

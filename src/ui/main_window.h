@@ -95,6 +95,7 @@ private:
     void montaConteudoAbas();
     void moveFaixaDeclarante(QWidget* tab);
     void mnuDeclaranteClick();
+    void mnuGeraDecClick();
     void mostraAba(const std::string& tab, const std::string& subTab);
 
     Sistema& sistema_;

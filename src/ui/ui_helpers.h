@@ -24,6 +24,14 @@ QLabel* rotulo(const char* text, QWidget* parent, bool bold = false);
 // A push button with its object name and, when given, its hint.
 QPushButton* botao(const char* nome, const char* texto, QWidget* parent, const char* dica = nullptr);
 
+// A mask written as "999.999.999-99;0; " in Qt's form: optional digits,
+// blanks for the empty places.
+inline QString mascaraQt(const std::string& mascara) {
+    QString m = qs(mascara.substr(0, mascara.find(';')));
+    m.replace('9', '0');
+    return m + "; ";
+}
+
 // Demanded entries are pale yellow, optional ones white; a disabled entry
 // takes the button-face colour.
 inline const QColor CorExigido(252, 254, 214);

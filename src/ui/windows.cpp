@@ -7,6 +7,8 @@
 #include "declarants/ui/month_dialogs.h"
 #include "declarants/ui/services_dialog.h"
 #include "declaration/ui/analysis_window.h"
+#include "declaration/ui/folder_dialog.h"
+#include "declaration/ui/generation_dialog.h"
 #include "domain/ui/model_list_dialog.h"
 #include "records/ui/ticket_exemption_dialog.h"
 #include "records/ui/complement_dialogs.h"
@@ -35,6 +37,9 @@ void CriaJanelas(TfrmPrincipal& principal, Sistema& sistema, Janelas& j) {
     j.frmAlvara = new TfrmAlvara(*sistema.dtm, &principal);
     j.frmNF_Complemento = new TfrmNF_Complemento(*sistema.dtm, &principal);
     j.frmAnaliseDeclaracao = new TfrmAnaliseDeclaracao(&principal);
+    j.frmSelecionaDir = new TfrmSelecionaDir(&principal);
+    j.frmGeracaoDeclaracao =
+        new TfrmGeracaoDeclaracao(sistema, *j.frmListaDeclarante, *j.frmSelecionaDir, *j.frmAnaliseDeclaracao, &principal);
     principal.setJanelas(&j);
 }
 

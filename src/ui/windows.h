@@ -23,6 +23,8 @@ class TfrmNFExtraviada;
 class TfrmAlvara;
 class TfrmNF_Complemento;
 class TfrmAnaliseDeclaracao;
+class TfrmSelecionaDir;
+class TfrmGeracaoDeclaracao;
 
 struct Janelas {
     TfrmPrincipal* frmPrincipal = nullptr;
@@ -43,6 +45,8 @@ struct Janelas {
     TfrmAlvara* frmAlvara = nullptr;
     TfrmNF_Complemento* frmNF_Complemento = nullptr;
     TfrmAnaliseDeclaracao* frmAnaliseDeclaracao = nullptr;
+    TfrmSelecionaDir* frmSelecionaDir = nullptr;
+    TfrmGeracaoDeclaracao* frmGeracaoDeclaracao = nullptr;
 };
 
 // Creates the windows that follow the main window and the data modules, in

@@ -19,19 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> namesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using test::namesIn;
+using test::readAll;
 
 std::string refusal(const std::string& folder, const std::string& file) {
     try {

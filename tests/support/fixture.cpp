@@ -1,6 +1,9 @@
 #include "support/fixture.h"
 
+#include <algorithm>
 #include <atomic>
+#include <fstream>
+#include <sstream>
 #include <unistd.h>
 
 #include "app/reference_update.h"
@@ -96,6 +99,20 @@ void ZimWorld::addDeclaredService(const std::string& cnpjCpf, const std::string&
         "INSERT INTO dado_fiscal (CD_CNPJ_CPF_DEC, CD_CCM_DEC, DT_MES, TP_DF, NR_SERV, IN_MOV_DF, IN_REG_ESTIM, "
         "IN_DISP_DOC) VALUES (?, ?, ?, ?, ?, 'N', 'N', 'N')",
         {cnpjCpf, ccm, Date::fromMonthText(month)->iso(), tpDf, service});
+}
+
+std::string readAll(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 long long ZimWorld::count(const std::string& table) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/prompter.h"
 #include "base/session.h"
@@ -22,6 +23,11 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// A whole file as bytes ("" when it cannot be read).
+std::string readAll(const std::filesystem::path& p);
+// The names in a folder, sorted.
+std::vector<std::string> namesIn(const std::string& folder);
 
 // The data folder and modules of one test. The reference tables are the
 // shipped ones; `updateReference()` runs the start-up copy into servico and

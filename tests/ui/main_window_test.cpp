@@ -99,7 +99,7 @@ private slots:
         s.world.addDeclarant("11222333000181", "12345679");
         s.sistema.dtm->tblDeclarante.open();
         s.principal->mostraAbas(true);
-        for (const char* nome : {"mnuGeraDec", "mnuTransmiteDec", "mnuImprimiProtocolo", "mnuImportaNFE",
+        for (const char* nome : {"mnuTransmiteDec", "mnuImprimiProtocolo", "mnuImportaNFE",
                                  "mnuImportaIngresso", "mnuImportaDocto", "mnuImportadeducao", "mnuCarregarDeclaracao",
                                  "mnuExportaNFE", "mnuExportaING", "mnuExportaDOC", "mnuExportaDED", "mnuImprimeNFE",
                                  "mnuImprimeBilhetes", "mnuImprimeDocto"}) {

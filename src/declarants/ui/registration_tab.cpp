@@ -27,14 +27,6 @@ namespace zim {
 
 namespace {
 
-// A mask of the register as Qt writes it: optional digits, blanks for the
-// empty places.
-QString mascaraQt(const std::string& mascara) {
-    QString m = qs(mascara.substr(0, mascara.find(';')));
-    m.replace('9', '0');
-    return m + "; ";
-}
-
 // The edits the confirmation demands, painted pale yellow.
 const char* const kExigidos[] = {"NM_RZSOC_DEC", "CD_LOGR_DEC", "NM_LOGR_DEC", "NR_LOGR_DEC",
                                  "NM_BAIR_DEC",  "NM_MUNI_DEC", "CD_EST_DEC",  "CD_CEP_DEC"};

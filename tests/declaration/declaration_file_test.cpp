@@ -1,0 +1,199 @@
+// The declaration file: the expected files typed from the record layouts,
+// the trailer digest, money in hundredths, the table digest, the refusal of
+// text without a Windows-1252 form and the file put in place whole or not at all.
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "base/currency.h"
+#include "base/erro.h"
+#include "declaration/declaration_file.h"
+#include "support/declaration_rows.h"
+#include "support/fixture.h"
+
+namespace zim {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string md5(const std::string& bytes) {
+    unsigned char d[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    EVP_Digest(bytes.data(), bytes.size(), d, &n, EVP_md5(), nullptr);
+    std::string out;
+    char hex[3];
+    for (unsigned i = 0; i < n; ++i) {
+        std::snprintf(hex, sizeof hex, "%02x", d[i]);
+        out += hex;
+    }
+    return out;
+}
+
+// The trailer's rule computed here on its own: each line without its CR LF,
+// from the fifth byte on, then its record type, then CR LF, in one MD5.
+std::string digestoDasLinhas(const std::string& arquivo) {
+    std::string entrada;
+    size_t ini = 0;
+    for (size_t fim; (fim = arquivo.find("\r\n", ini)) != std::string::npos; ini = fim + 2) {
+        const std::string l = arquivo.substr(ini, fim - ini);
+        if (l.rfind("0999", 0) == 0) break;
+        entrada += l.substr(4) + l.substr(0, 4) + "\r\n";
+    }
+    return md5(entrada);
+}
+
+class DeclarationFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::PreparaTabelasServico(db());
+        test::PreencheEmpresa032006(db());
+        test::PreenchePessoa052006(db());
+        fs::create_directory(pasta);
+    }
+    Database& db() { return w.dtm->DBZIM; }
+    std::string grava(const ChaveDeclaracao& chave, bool retificacao, const OpcoesGravacao& opcoes = {}) {
+        const std::string caminho = CaminhoArquivoDeclaracao(pasta.string(), chave, retificacao);
+        GravaDeclaracao(w.clone->DBZIMClone, chave, caminho, opcoes);
+        return caminho;
+    }
+
+    test::ZimWorld w;
+    fs::path pasta = w.dir.path() / "saida";
+    const ChaveDeclaracao empresa{test::kEmpresa, test::kEmpresaCcm, Date(2006, 3, 1)};
+    const ChaveDeclaracao pessoa{test::kPessoa, "0", Date(2006, 5, 1)};
+};
+
+TEST_F(DeclarationFile, WritesTheExpectedFilesByteForByte) {
+    struct Caso {
+        ChaveDeclaracao chave;
+        bool retificacao;
+        std::string esperado;
+    } casos[] = {
+        {empresa, false, "11222333000181_12345679_032006.zim"},
+        {pessoa, true, "11144477735_052006.zim_retificacao"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.esperado);
+        const std::string caminho = grava(c.chave, c.retificacao);
+        EXPECT_EQ(fs::path(caminho).filename().string(), c.esperado);
+        const std::string obtido = test::readAll(caminho);
+        const std::string esperado = test::readAll(std::string(ZIM_GOLDEN_DIR) + c.esperado);
+        ASSERT_FALSE(esperado.empty());
+        EXPECT_EQ(obtido, esperado);
+    }
+    // "NÃO POSSUI" in Windows-1252: one byte 0xC3 for the Ã, no UTF-8 in the file.
+    const std::string empresaArquivo = test::readAll(pasta / "11222333000181_12345679_032006.zim");
+    EXPECT_NE(empresaArquivo.find("N\xC3O POSSUI    "), std::string::npos);
+    EXPECT_EQ(empresaArquivo.find("\xC3\x83"), std::string::npos);
+}
+
+TEST_F(DeclarationFile, TrailerIsTheDigestOfTheLinesWithTheirTypeLast) {
+    const std::string arquivo = test::readAll(grava(empresa, false));
+    const size_t trailer = arquivo.rfind("0999");
+    ASSERT_NE(trailer, std::string::npos);
+    EXPECT_EQ(arquivo.substr(trailer), "0999" + digestoDasLinhas(arquivo) + "\r\n");
+
+    // One byte changed anywhere, the record type of a line included, gives another digest.
+    for (size_t pos : {size_t(3), arquivo.find("\r\n0002") + 5, arquivo.find("JOSÉ") + 1}) {
+        std::string mudado = arquivo;
+        mudado[pos] = mudado[pos] == '9' ? '8' : '9';
+        EXPECT_NE(digestoDasLinhas(mudado), digestoDasLinhas(arquivo)) << pos;
+    }
+}
+
+TEST(Currency, RoundsAndSumsAsTheFileAndTotalsNeed) {
+    struct Caso {
+        double valor;
+        std::int64_t centesimosArredondados, centesimosTruncados;
+    } casos[] = {
+        {1234.50, 123450, 123450}, {5, 500, 500},        {100, 10000, 10000}, {0.125, 13, 12},
+        {-0.125, -13, -12},        {0.124, 12, 12},      {0.005, 1, 0},       {2.675, 268, 267},
+        {10.559, 1056, 1055},      {-10.559, -1056, -1055}, {0, 0, 0},
+    };
+    for (const auto& c : casos) {
+        const Currency v = Currency::fromDouble(c.valor);
+        EXPECT_EQ(v.hundredthsRounded(), c.centesimosArredondados) << c.valor;
+        EXPECT_EQ(v.hundredthsTruncated(), c.centesimosTruncados) << c.valor;
+    }
+    // Ten times 0,10 is exactly 1,00 in ten-thousandths; as doubles it is not.
+    Currency soma;
+    double somaDouble = 0;
+    for (int i = 0; i < 10; ++i) {
+        soma += Currency::fromDouble(0.1);
+        somaDouble += 0.1;
+    }
+    EXPECT_EQ(soma, Currency::fromDouble(1.0));
+    EXPECT_NE(somaDouble, 1.0);
+}
+
+TEST_F(DeclarationFile, TableDigestIsTheMd5OfItsCanonicalText) {
+    db().run(
+        "INSERT INTO servico_detalhe (NR_SERV, DT_INI_SERV, DT_FIM_SERV, DC_SERV, TP_SERV, NR_SERV_RECOL, "
+        "PC_ISS_SERV, TP_LIVRO_SERV, TP_INCID_SERV, DT_VENC_SERV, IN_ISEN_SERV) VALUES "
+        "('01011', '2006-01-01', NULL, 'Análise', 'M', '90010', 2, '01', '1', 10, 'N'), "
+        "('01011', '2003-08-01', '2005-12-31', 'Análise', 'M', '90010', 5.5, '01', '1', NULL, NULL)");
+    const std::string canonico =
+        "01011\t2003-08-01\t2005-12-31\tAnálise\tM\t90010\t5.5000\t01\t1\t\t\n"
+        "01011\t2006-01-01\t\tAnálise\tM\t90010\t2.0000\t01\t1\t10.0000\tN\n";
+    EXPECT_EQ(DigestoTabelaServicos(w.clone->DBZIMClone), md5(canonico));
+    db().run("DELETE FROM servico_detalhe");
+    EXPECT_EQ(DigestoTabelaServicos(w.clone->DBZIMClone), "d41d8cd98f00b204e9800998ecf8427e");
+}
+
+TEST_F(DeclarationFile, NameHasNoCcmPartForADeclarantWithoutCcm) {
+    EXPECT_EQ(NomeArquivoDeclaracao(empresa, false), "11222333000181_12345679_032006.zim");
+    EXPECT_EQ(NomeArquivoDeclaracao(empresa, true), "11222333000181_12345679_032006.zim_retificacao");
+    EXPECT_EQ(NomeArquivoDeclaracao(pessoa, false), "11144477735_052006.zim");
+    EXPECT_EQ(CaminhoArquivoDeclaracao("/dados", pessoa, false), "/dados/11144477735_052006.zim");
+    EXPECT_EQ(CaminhoArquivoDeclaracao("/dados/", pessoa, false), "/dados/11144477735_052006.zim");
+}
+
+TEST_F(DeclarationFile, TextWithoutAWindows1252FormIsRefusedAndNothingIsLeft) {
+    struct Caso {
+        std::string sql, desfaz, campo, registro, onde;
+    } casos[] = {
+        {"UPDATE declaracao_servico SET NM_RESP = 'JOSÉ ☃ SILVA' WHERE DT_MES = '2006-03-01'",
+         "UPDATE declaracao_servico SET NM_RESP = 'JOSÉ' WHERE DT_MES = '2006-03-01'", "NM_RESP", "0002", ""},
+        {"UPDATE nf_emitida SET DC_OBS_NF = 'PRAZO → 30 DIAS' WHERE NR_NF = 2", "", "DC_OBS_NF", "0004",
+         "(nota fiscal NFS série A nº 2, serviço 17141)"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.campo);
+        db().run(c.sql);
+        try {
+            grava(empresa, false);
+            ADD_FAILURE() << "accepted";
+        } catch (const erro& e) {
+            const std::string m = e.what();
+            EXPECT_NE(m.find("campo " + c.campo + " do registro " + c.registro), std::string::npos) << m;
+            EXPECT_NE(m.find("Windows-1252"), std::string::npos) << m;
+            EXPECT_NE(m.find(c.onde), std::string::npos) << m;
+        }
+        EXPECT_TRUE(test::namesIn(pasta.string()).empty());
+        if (!c.desfaz.empty()) db().run(c.desfaz);
+    }
+}
+
+TEST_F(DeclarationFile, AFailureBeforeTheRenameLeavesTheOldFileAndNoOther) {
+    const std::string caminho = CaminhoArquivoDeclaracao(pasta.string(), empresa, false);
+    std::ofstream(caminho) << "ANTIGO";
+    OpcoesGravacao opcoes;
+    opcoes.antesDeRenomear = [] { throw erro("Erro na gravação do arquivo: \rNo space left on device"); };
+    EXPECT_THROW(grava(empresa, false, opcoes), erro);
+    EXPECT_EQ(test::readAll(caminho), "ANTIGO");
+    EXPECT_EQ(test::namesIn(pasta.string()), std::vector<std::string>{fs::path(caminho).filename().string()});
+
+    // A folder that cannot be written: the creation's own message.
+    try {
+        GravaDeclaracao(w.clone->DBZIMClone, empresa, (w.dir.path() / "nao_existe" / "x.zim").string());
+        ADD_FAILURE() << "written";
+    } catch (const erro& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Erro na criação do arquivo: \r", 0), 0u) << e.what();
+    }
+}
+
+}  // namespace
+}  // namespace zim

@@ -1,0 +1,246 @@
+// The generation of a month: the checks before the analysis with their exact
+// lines, the user's answers, and the month marked as generated only once
+// its file is in place.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "base/erro.h"
+#include "declaration/declaration_file.h"
+#include "declaration/generation.h"
+#include "store/dtm.h"
+#include "support/declaration_rows.h"
+#include "support/fixture.h"
+
+namespace zim {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kMesEmpresa = "WHERE CD_CNPJ_CPF_DEC = '11222333000181' AND DT_MES = '2006-03-01'";
+
+class Generation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::PreparaTabelasServico(db());
+        test::PreencheEmpresa032006(db());
+        fs::create_directory(pasta);
+    }
+    Database& db() { return w.dtm->DBZIM; }
+    std::string mesEmpresa(const std::string& campo) {
+        return db().scalar("SELECT " + campo + " FROM declaracao_servico " + kMesEmpresa).asString();
+    }
+
+    ResultadoGeracao gera(const std::string& cnpj = test::kEmpresa, const std::string& ccm = test::kEmpresaCcm,
+                          const Date& mes = Date(2006, 3, 1)) {
+        PosicionaMesGeracao(*w.clone, cnpj, ccm, mes);
+        return geraPosicionado();
+    }
+    ResultadoGeracao geraPosicionado() {
+        PassosGeracao passos{w.prompter};
+        passos.escreve = [this](const std::string& l) { linhas.push_back(l); };
+        passos.configuracaoRegional = [] { return true; };
+        passos.mostraAnalise = [this](VereditoAnalise v, const EstadoAnalise&) {
+            vereditos.push_back(v);
+            return respostaAnalise;
+        };
+        // The golden month is laid out for the file, not for the analysis
+        // (its service periods are emptied): the tests of what follows the
+        // analysis stand it aside, as a window that found nothing would.
+        // The analysis has its own tests; zim-cli's run it whole.
+        if (semAnaliseDoMes) passos.analisaEmJanela = [](EstadoAnalise&, const Date&) { return std::string(); };
+        passos.escolhePasta = [this] { return pastaEscolhida; };
+        passos.focaCampo = [this](const std::string& campo) { foco = campo; };
+        passos.antesDeRenomear = antesDeRenomear;
+        return GeraDeclaracao(*w.clone, passos);
+    }
+
+    test::ZimWorld w;
+    fs::path pasta = w.dir.path() / "saida";
+    std::optional<std::string> pastaEscolhida = pasta.string();
+    std::string respostaAnalise = "gerar";
+    bool semAnaliseDoMes = true;
+    std::function<void()> antesDeRenomear;
+    std::vector<std::string> linhas;
+    std::vector<VereditoAnalise> vereditos;
+    std::string foco;
+    const std::string arquivo = (pasta / "11222333000181_12345679_032006.zim").string();
+};
+
+TEST_F(Generation, WritesTheFileThenMarksTheMonth) {
+    const auto r = gera();
+    ASSERT_TRUE(r.gerado) << r.motivo;
+    EXPECT_EQ(r.arquivo, arquivo);
+    EXPECT_TRUE(fs::exists(arquivo));
+    EXPECT_TRUE(linhas.empty());
+    EXPECT_TRUE(vereditos.empty());  // no result: no analysis window
+    EXPECT_EQ(mesEmpresa("IN_GER_DS"), "S");
+    EXPECT_EQ(w.prompter.last(), "Geração concluída com sucesso em \r" + arquivo + "\rO arquivo pode ser transmitido!");
+}
+
+// Each case changes one box of the month, as the user would after choosing it.
+TEST_F(Generation, ChecksBeforeTheAnalysisStopWithTheirWarning) {
+    struct Caso {
+        std::string campo;
+        Value valor;
+        std::string aviso, foco, cpfNaLinha;
+    } casos[] = {
+        {"CD_CPF_RESP", Value(), "CPF inválido", "CD_CPF_RESP", ""},
+        {"CD_CPF_RESP", "11111111111", "CPF inválido", "CD_CPF_RESP", "11111111111"},
+        // Padded with zeros and kept so in the row, even when refused.
+        {"CD_CPF_RESP", "1234", "CPF inválido", "CD_CPF_RESP", "00000001234"},
+        {"CD_CPF_RESP_ANT", "11111111111", "CPF inválido", "CD_CPF_RESP_ANT", "11144477735"},
+        {"NM_RESP", Value(), "Preencher nome do responsável para geração!", "NM_RESP", "11144477735"},
+        {"CD_RG_RESP", Value(), "Preencher RG do responsável para geração!", "CD_RG_RESP", "11144477735"},
+        {"DC_RESP", Value(), "Preencher qualificação do responsável para geração!", "DC_RESP", "11144477735"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.campo + "=" + c.valor.asString());
+        w.prompter.clear();
+        Cursor& ds = w.clone->tblDeclaracao_Servico;
+        PosicionaMesGeracao(*w.clone, test::kEmpresa, test::kEmpresaCcm, Date(2006, 3, 1));
+        ds.edit();
+        ds.set(c.campo, c.valor);
+        const auto r = geraPosicionado();
+        EXPECT_FALSE(r.gerado);
+        EXPECT_EQ(w.prompter.texts(), std::vector<std::string>{c.aviso});
+        EXPECT_EQ(foco, c.foco);
+        EXPECT_EQ(ds.asString("CD_CPF_RESP"), c.cpfNaLinha);
+        EXPECT_FALSE(fs::exists(arquivo));
+        ds.cancel();
+    }
+    // Nothing of the refused edits reached the table.
+    EXPECT_EQ(mesEmpresa("CD_CPF_RESP"), "11144477735");
+
+    // No month chosen, then no declarant either.
+    w.clone->tblDeclaracao_Servico.close();
+    w.prompter.clear();
+    EXPECT_FALSE(geraPosicionado().gerado);
+    EXPECT_EQ(w.prompter.last(), "Preencher mês de incidência para verificação!");
+    EXPECT_EQ(foco, "DT_MES");
+    w.clone->tblDeclarante.close();
+    EXPECT_FALSE(geraPosicionado().gerado);
+    EXPECT_EQ(w.prompter.last(), "Preencher o CPF/CNPJ para verificação!");
+    EXPECT_EQ(foco, "CD_CNPJ_CPF_DEC");
+}
+
+TEST_F(Generation, AShortValidCpfIsPaddedAndStored) {
+    db().run("UPDATE declaracao_servico SET CD_CPF_RESP = '191'");  // 000.000.001-91
+    pastaEscolhida.reset();  // "Cancela" in the folder window
+    const auto r = gera();
+    EXPECT_FALSE(r.gerado);
+    EXPECT_EQ(mesEmpresa("CD_CPF_RESP"), "00000000191");
+    EXPECT_TRUE(fs::is_empty(pasta));
+}
+
+TEST_F(Generation, RegimeChecksWriteTheirLines) {
+    const std::string tipo =
+        "Erro: 1 - Tipo de regime enquadrado inválido para esta incidência, verifique na aba de Dados Fiscais.";
+    const std::string percentual =
+        "Erro: 1 - Percentual de desconto do ISS inválido para regime Municipal microempresa, verifique na aba de "
+        "Dados Fiscais.";
+    struct Caso {
+        std::string regime;
+        Value reducao;
+        std::vector<std::string> linhas;
+        double reducaoDepois;
+    } casos[] = {
+        {"X", 150.0, {tipo, ""}, 150}, {"M", Value(), {percentual, ""}, 0}, {"M", -1.0, {percentual, ""}, -1},
+        {"M", 40.0, {}, 40},           {"N", 150.0, {}, 0},                 {"F", 30.0, {}, 30},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.regime + " " + c.reducao.asString());
+        db().run("UPDATE declaracao_servico SET TP_REG_DS = ?, PC_RED_ISS = ?", {c.regime, c.reducao});
+        w.clone->tblDeclaracao_Servico.close();
+        PosicionaMesGeracao(*w.clone, test::kEmpresa, test::kEmpresaCcm, Date(2006, 3, 1));
+        std::vector<std::string> escritas;
+        EstadoAnalise estado;
+        estado.escreve = [&](const std::string& l) { escritas.push_back(l); };
+        VerificaRegime(*w.clone, estado);
+        EXPECT_EQ(escritas, c.linhas);
+        EXPECT_EQ(w.clone->tblDeclaracao_Servico.asDouble("PC_RED_ISS"), c.reducaoDepois);
+        w.clone->tblDeclaracao_Servico.cancel();
+    }
+}
+
+TEST_F(Generation, DeclarantErrorsAreNumberedAfterTheRegimeAndBlockTheFile) {
+    semAnaliseDoMes = false;  // a month without services: the analysis adds only its verdict
+    w.addDeclarant("11111111111111", "0123", "9");
+    w.addMonth("11111111111111", "0123", "03/2006", "X");
+    db().run("UPDATE declaracao_servico SET CD_CPF_RESP = '11144477735', NM_RESP = 'ANA', CD_RG_RESP = '1', "
+             "DC_RESP = 'SÓCIA' WHERE CD_CNPJ_CPF_DEC = '11111111111111'");
+    const std::string cadastro = ", verifique as informações cadastrais.";
+    const auto r = gera("11111111111111", "0123");
+    const std::vector<std::string> esperadas = {
+        "Erro: 1 - Tipo de regime enquadrado inválido para esta incidência, verifique na aba de Dados Fiscais.",
+        "",
+        "Erro : 2 - CNPJ ou CPF do declarante inválido" + cadastro,  // a refused value
+        "",
+        "Erro : 3 - CNPJ ou CPF do declarante inválido" + cadastro,  // and wrong check digits
+        "",
+        "Erro : 4 - CCM do declarante não pode iniciar com 0 ou 5" + cadastro,
+        "",
+        "Erro : 5 - CCM do declarante inválido" + cadastro,  // four digits
+        "",
+        "Erro : 6 - Qualificação do declarante inválida" + cadastro,
+        "",
+        "Arquivo de declaração não pode ser gerado. Total de erros:6.",
+    };
+    EXPECT_EQ(linhas, esperadas);
+    EXPECT_EQ(vereditos, std::vector<VereditoAnalise>{VereditoAnalise::ComErros});
+    // Even an answer of "gerar" from the window writes nothing with errors.
+    EXPECT_FALSE(r.gerado);
+    EXPECT_EQ(r.erros, 6);
+    EXPECT_EQ(r.motivo, esperadas[0]);
+    EXPECT_TRUE(fs::is_empty(pasta));
+}
+
+TEST_F(Generation, AnExistingFileIsReplacedOnlyAfterYes) {
+    std::ofstream(arquivo) << "ANTIGO";
+    w.prompter.answer(false);
+    auto r = gera();
+    EXPECT_FALSE(r.gerado);
+    const std::vector<std::string> esperadas = {
+        "Já existe uma declaração desta incidência gravada neste diretório.\rDeseja substituir?",
+        "Arquivo não gerado!"};
+    EXPECT_EQ(w.prompter.texts(), esperadas);
+    EXPECT_EQ(test::readAll(arquivo), "ANTIGO");
+    EXPECT_EQ(mesEmpresa("IN_GER_DS"), "N");
+
+    w.prompter.answer(true);
+    r = gera();
+    EXPECT_TRUE(r.gerado);
+    EXPECT_GT(fs::file_size(arquivo), 6u);
+    EXPECT_EQ(mesEmpresa("IN_GER_DS"), "S");
+}
+
+TEST_F(Generation, AFailureBeforeTheRenameLeavesNoFileAndTheMonthUnmarked) {
+    antesDeRenomear = [] { throw erro("Erro na gravação do arquivo: \rNo space left on device"); };
+    const auto r = gera();
+    EXPECT_FALSE(r.gerado);
+    EXPECT_EQ(w.prompter.entries().back().kind, "error");
+    EXPECT_EQ(w.prompter.last(), "Erro na gravação do arquivo: \rNo space left on device");
+    EXPECT_TRUE(fs::is_empty(pasta));
+    EXPECT_EQ(mesEmpresa("IN_GER_DS"), "N");
+}
+
+TEST_F(Generation, TheMonthListCopiesTheResponsibleOfTheMonthBefore) {
+    db().run("INSERT INTO declaracao_servico (CD_CNPJ_CPF_DEC, CD_CCM_DEC, DT_MES, TP_REG_DS, IN_GER_DS, IN_RET_DS, "
+             "IN_TRANS_DS) VALUES ('11222333000181', '12345679', '2006-04-01', 'N', 'N', 'N', 'N')");
+    db().run("UPDATE declaracao_servico SET IN_TRANS_DS = 'S', CD_CPF_RESP_ANT = '52998224725' " + kMesEmpresa);
+    auto mes = PosicionaMesGeracao(*w.clone, test::kEmpresa, test::kEmpresaCcm, Date(2006, 3, 1));
+    EXPECT_TRUE(mes.declarado);
+    EXPECT_TRUE(mes.jaEnviado);  // transmitted and not a correction
+    mes = PosicionaMesGeracao(*w.clone, test::kEmpresa, test::kEmpresaCcm, Date(2006, 4, 1));
+    EXPECT_FALSE(mes.jaEnviado);
+    Cursor& ds = w.clone->tblDeclaracao_Servico;
+    EXPECT_TRUE(ds.inEdit());
+    for (const char* campo : {"NM_RESP", "CD_RG_RESP", "DC_RESP", "CD_CPF_RESP", "CD_TEL_RESP", "DC_EMAIL_RESP"})
+        EXPECT_EQ(ds.asString(campo), mesEmpresa(campo)) << campo;
+    EXPECT_TRUE(ds.isNull("CD_CPF_RESP_ANT"));
+    EXPECT_FALSE(PosicionaMesGeracao(*w.clone, test::kEmpresa, test::kEmpresaCcm, Date(2006, 7, 1)).declarado);
+}
+
+}  // namespace
+}  // namespace zim

@@ -1,0 +1,87 @@
+// "Geração da Declaração": from the menu, the declarant through the list's
+// chooser, the month, the person responsible typed in its boxes, the folder
+// window, and the file written.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QtTest>
+#include <filesystem>
+
+#include "declaration/ui/folder_dialog.h"
+#include "declaration/ui/generation_dialog.h"
+#include "support/synthetic_month.h"
+#include "support/ui_shell.h"
+#include "ui/entry_combo.h"
+
+using namespace zim;
+
+class GenerationWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void generatesTheFileOfTheChosenMonth() {
+        test::Shell s;
+        // A month the analysis finds nothing in, with its person responsible.
+        QVERIFY(s.world.updateReference());
+        test::GeraMesSintetico(s.world.dtm->DBZIM, {.notas = 30, .ingressos = 4, .documentos = 4});
+        s.world.dtm->DBZIM.run("UPDATE declaracao_servico SET NM_RESP = 'JOSÉ DA SILVA', CD_CPF_RESP = '11144477735', "
+                               "CD_RG_RESP = '12345', DC_RESP = 'SÓCIO'");
+        const std::filesystem::path pasta = s.world.dir.path() / "saida";
+        std::filesystem::create_directory(pasta);
+        TfrmGeracaoDeclaracao* g = s.janelas.frmGeracaoDeclaracao;
+        bool conferido = false;
+
+        QTimer::singleShot(0, [&] {
+            QCOMPARE(g->windowTitle(), QString("Geração da Declaração"));
+            QCOMPARE(s.sistema.session.ContextoChamada, std::string("ger"));
+            QVERIFY(!g->btnGeraArquivo->isEnabled());
+            QTimer::singleShot(0, [&] {
+                auto* lista = s.janelas.frmListaDeclarante;
+                QVERIFY(lista->btnAbrirDeclarante->isHidden());
+                lista->grdDeclarante->selectRow(0);
+                lista->btnAbrirDeclaranteDeclaracao->click();
+            });
+            g->btnLocalizaDeclarante->click();
+            QCOMPARE(g->mskCCMGeracao->text(), QString("1.234.567-9"));
+            QCOMPARE(g->cboMesgeracao->count(), 1);
+            g->cboMesgeracao->setCurrentIndex(0);
+            g->cboMesgeracaoChange();
+            QVERIFY(g->btnGeraArquivo->isEnabled());
+            QCOMPARE(g->edtNM_RESP->text(), QString("JOSÉ DA SILVA"));
+            g->edtNM_RESP->selectAll();
+            QTest::keyClicks(g->edtNM_RESP, "ana");
+            g->chkIN_RET_DS->setChecked(true);
+
+            // The analysis runs the event loop before the folder window
+            // shows: answer it once it is there.
+            QTimer vigia;
+            QObject::connect(&vigia, &QTimer::timeout, [&] {
+                if (!s.janelas.frmSelecionaDir->isVisible()) return;
+                vigia.stop();
+                s.janelas.frmSelecionaDir->selecionaPasta(QString::fromStdString(pasta.string()));
+                s.janelas.frmSelecionaDir->btnConfirma->click();
+            });
+            vigia.start(10);
+            g->btnGeraArquivo->click();
+            conferido = true;
+            g->btnFechar->click();
+        });
+        s.principal->acao("mnuGeraDec")->trigger();
+
+        QVERIFY(conferido);
+        const std::string arquivo = (pasta / "11222333000181_12345679_042006.zim_retificacao").string();
+        QVERIFY(std::filesystem::exists(arquivo));
+        QCOMPARE(s.prompter().last(),
+                 "Geração concluída com sucesso em \r" + arquivo + "\rO arquivo pode ser transmitido!");
+        auto doMes = [&](const char* campo) {
+            return s.world.dtm->DBZIM
+                .scalar(std::string("SELECT ") + campo + " FROM declaracao_servico WHERE DT_MES = '2006-04-01'")
+                .asString();
+        };
+        QCOMPARE(doMes("NM_RESP"), std::string("ANA"));
+        QCOMPARE(doMes("IN_RET_DS"), std::string("S"));
+        QCOMPARE(doMes("IN_GER_DS"), std::string("S"));
+        QVERIFY(s.sistema.session.ContextoChamada.empty());
+    }
+};
+
+QTEST_MAIN(GenerationWindowTest)
+#include "generation_window_test.moc"
