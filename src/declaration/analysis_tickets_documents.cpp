@@ -54,11 +54,16 @@ void analisaIngresso(Trabalho& t, const ServicoDeclarado& s, const Linha& ing) {
         erro(" - Número final deve ser maior que o número inicial do Bilhete de número inicial " + inicial +
              kAbaBilhetes);
     const std::string situacao = txt(ing[IN_SIT_ING]);
-    if (situacao != "T" && situacao != "F") erro(" - Situação" + bilhete() + " inválida" + kAbaBilhetes);
+    const std::string tipo = txt(ing[TP_ING]);
+    // The authorised grid has no situation column, so a batch typed there
+    // has none: a batch authorised for sale is a normal operation ("T").
+    if (tipo == "H" && situacao.empty())
+        t.gravaSeSemErros("UPDATE ingresso SET IN_SIT_ING = 'T' WHERE rowid = ?", {ing[ingRowid]});
+    else if (situacao != "T" && situacao != "F")
+        erro(" - Situação" + bilhete() + " inválida" + kAbaBilhetes);
     if (num(ing[QT_ING]) <= 0) erro(" - Quantidade" + bilhete() + " deve ser prenchida" + kAbaBilhetes);
     if (ing[NR_FIM_ING].asInt() - ing[NR_INI_ING].asInt() + 1 < ing[QT_ING].asInt())
         erro(" - Quantidade" + bilhete() + " não pode ser maior que o intervalo da numeração" + kAbaBilhetes);
-    const std::string tipo = txt(ing[TP_ING]);
     if (tipo == "C" && num(ing[VL_ING]) <= 0) erro(" - Preço" + bilhete() + " deve ser maior que zero" + kAbaBilhetes);
     if (tipo == "H" && num(ing[NR_GUIA_ING]) <= 0)
         erro(" - Número da Autorização" + bilhete() + " deve ser prenchido" + kAbaBilhetes);

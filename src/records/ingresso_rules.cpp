@@ -107,6 +107,9 @@ void verificaQuantidade(Cursor& ing, Fala& fala) {
 
 void verificaChancelado(Tdtm& dtm, Cursor& ing, Fala& fala) {
     ing.set("TP_ING", "H");
+    // The grid has no situation column: a batch authorised for sale is a
+    // normal operation, and the declaration file carries "T" for it.
+    if (ing.asString("IN_SIT_ING").empty()) ing.set("IN_SIT_ING", "T");
     verificaDia(dtm, ing, fala);
     if (semPositivo(ing, "NR_INI_ING")) fala.recusa("NR_INI_ING", "O Número Inicial deve ser maior que zero!");
     verificaFinal(ing, fala);

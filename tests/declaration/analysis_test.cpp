@@ -271,6 +271,23 @@ TEST(AnaliseDeclaracao, AliquotaDoBilheteEhGuardadaMesmoComErro) {
     EXPECT_EQ(m.campo("ingresso", "IN_GUIMU_ING", "1 = 1"), Value());
 }
 
+// The authorised grid has no situation column: its batches are normal
+// operations, not errors; a consumed batch without one still is.
+TEST(AnaliseDeclaracao, LoteAutorizadoSemSituacaoPassaAGuardarT) {
+    MesAnalisado m;
+    m.servico("I", "12021");
+    m.ingresso({{"TP_ING", "H"}, {"IN_SIT_ING", Value()}, {"NR_GUIA_ING", 77}});
+    m.analisa();
+    EXPECT_EQ(m.estado.QtdErros, 0);
+    EXPECT_EQ(m.campo("ingresso", "IN_SIT_ING", "TP_ING = 'H'"), Value("T"));
+
+    MesAnalisado consumido;
+    consumido.servico("I", "12021");
+    consumido.ingresso({{"TP_ING", "C"}, {"IN_SIT_ING", Value()}});
+    consumido.analisa();
+    EXPECT_EQ(consumido.estado.QtdErros, 1);
+}
+
 TEST(AnaliseDeclaracao, BilheteEmSituacaoFTemAliquotaZeroComQualquerRegime) {
     MesAnalisado m;
     m.servico("I", "12021");

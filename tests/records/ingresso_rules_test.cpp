@@ -208,6 +208,10 @@ TEST(IngressoRules, ChecksBeforeStoringRefuseInTheirOrderAtTheColumnOfTheRowsGri
             EXPECT_EQ(w.count("ingresso"), 0);
         } else {
             EXPECT_EQ(w.count("ingresso"), 1);
+            // The authorised grid has no situation column: its batches are stored as normal operations.
+            if (k.grade == H) {
+                EXPECT_EQ(w.dtm->DBZIM.scalar("SELECT IN_SIT_ING FROM ingresso").asString(), "T");
+            }
         }
     }
 }
