@@ -131,11 +131,14 @@ private:
 };
 
 // A refused line says which document it belongs to, so the user can find it.
-std::string montaNo(const std::function<std::string()>& monta, const std::string& onde) {
+// The record, or its refusal naming the document it came from; the name is
+// only built when a refusal needs it.
+template <class Monta, class Onde>
+std::string montaNo(const Monta& monta, const Onde& onde) {
     try {
         return monta();
     } catch (const erro& e) {
-        throw erro(std::string(e.what()) + "\r(" + onde + ")");
+        throw erro(std::string(e.what()) + "\r(" + onde() + ")");
     }
 }
 
@@ -172,27 +175,30 @@ void escreveDadosFiscais(Database& db, const std::vector<Value>& mes, Escritor& 
         servico.push_back(dados("NR_SERV"));
         notas.executa(servico);
         while (notas.proxima()) {
-            const std::string onde = daNota(notas);
+            const auto onde = [&] { return daNota(notas); };
             e.linha(montaNo([&] { return Registro0004(notas.campos()); }, onde));
             const bool comEstado = MesComEstado(notas("DT_MES").asDate().value_or(Date()));
             const std::vector<Value> nota = {mes[0], mes[1], notas("TP_NF"), notas("TP_SERIE_NF"), notas("NR_NF")};
             deducoes.executa(nota);
             while (deducoes.proxima())
                 e.linha(montaNo([&] { return Registro0005(deducoes.campos(), comEstado); },
-                                "dedução nº " + deducoes("NR_DOC_DED").asString() + " da " + onde));
+                                [&] { return "dedução nº " + deducoes("NR_DOC_DED").asString() + " da " + onde(); }));
             complementos.executa(nota);
             while (complementos.proxima())
-                e.linha(montaNo([&] { return Registro0006(complementos.campos()); }, "complemento da " + onde));
+                e.linha(montaNo([&] { return Registro0006(complementos.campos()); },
+                                [&] { return "complemento da " + onde(); }));
         }
         ingressos.executa(servico);
         while (ingressos.proxima())
-            e.linha(montaNo([&] { return Registro0007(ingressos.campos()); },
-                            "bilhete de sequência " + ingressos("NR_SEQ_ING").asString() + ", serviço " +
-                                ingressos("NR_SERV").asString()));
+            e.linha(montaNo([&] { return Registro0007(ingressos.campos()); }, [&] {
+                return "bilhete de sequência " + ingressos("NR_SEQ_ING").asString() + ", serviço " +
+                       ingressos("NR_SERV").asString();
+            }));
         documentos.executa(servico);
         while (documentos.proxima())
-            e.linha(montaNo([&] { return Registro0008(documentos.campos()); },
-                            "documento de serviço tomado de sequência " + documentos("NR_SEQ_DOC").asString()));
+            e.linha(montaNo([&] { return Registro0008(documentos.campos()); }, [&] {
+                return "documento de serviço tomado de sequência " + documentos("NR_SEQ_DOC").asString();
+            }));
         regime.executa(servico);
         if (regime.proxima()) e.linha(Registro0009(regime.campos()));
     }

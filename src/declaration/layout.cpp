@@ -13,8 +13,8 @@ namespace zim {
 
 namespace {
 
-// One conversion descriptor per call: iconv keeps state, and a declaration
-// converts a few fields per line, so opening it is not worth caching.
+// One conversion descriptor per thread, its shift state reset before each
+// text: opening one costs more than converting a whole record.
 class Conversor {
 public:
     Conversor() : cd_(iconv_open("WINDOWS-1252", "UTF-8")) {}
@@ -28,6 +28,7 @@ public:
     // Windows-1252 form.
     bool converte(const std::string& in, std::string& out, size_t& erroEm) const {
         if (cd_ == reinterpret_cast<iconv_t>(-1)) throw erro("Conversão para Windows-1252 indisponível neste sistema.");
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
         out.assign(in.size(), '\0');  // never longer than its UTF-8 form
         char* src = const_cast<char*>(in.data());
         size_t srcLeft = in.size();
@@ -59,12 +60,25 @@ std::string ajusta(std::string bytes, int largura, char preenche, bool aEsquerda
     return aEsquerda ? bytes + enchimento : enchimento + bytes;
 }
 
+bool ascii(const std::string& s) {
+    for (unsigned char c : s)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+Conversor& conversor() {
+    thread_local Conversor c;
+    return c;
+}
+
 }  // namespace
 
+// Plain ASCII is the same bytes in Windows-1252: most fields skip iconv.
 std::optional<std::string> ParaWindows1252(const std::string& utf8) {
+    if (ascii(utf8)) return utf8;
     std::string out;
     size_t erroEm = 0;
-    if (!Conversor().converte(utf8, out, erroEm)) return std::nullopt;
+    if (!conversor().converte(utf8, out, erroEm)) return std::nullopt;
     return out;
 }
 
@@ -80,9 +94,10 @@ LinhaDeclaracao::LinhaDeclaracao(const std::string& tipo) : tipo_(tipo), bytes_(
 void LinhaDeclaracao::fixo(const std::string& texto) { bytes_ += cp1252("", texto); }
 
 std::string LinhaDeclaracao::cp1252(const std::string& campo, const std::string& texto) const {
+    if (ascii(texto)) return texto;
     std::string out;
     size_t erroEm = 0;
-    if (Conversor().converte(texto, out, erroEm)) return out;
+    if (conversor().converte(texto, out, erroEm)) return out;
     throw erro("O campo " + campo + " do registro " + tipo_ + " contém o caractere \"" + caractereEm(texto, erroEm) +
                "\", que não existe no código de página Windows-1252 do arquivo de declaração:\r\"" + texto +
                "\"\rCorrija o texto e gere o arquivo novamente.");

@@ -1,0 +1,118 @@
+// The declaration file of a synthetic month at realistic sizes, against the
+// least any writer must do with the same bytes in the same run: write them
+// to a file, sync it and compute their MD5. What matters is the ratio.
+//
+//   zim_generation_bench            months of 1k, 10k and 100k invoices
+//   zim_generation_bench --tiny     months of 20, 200 and 2000 invoices, one pass (ctest)
+//   zim_generation_bench --check    exit status 1 when a ratio is out of its bound
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "declaration/declaration_file.h"
+#include "declaration/digest.h"
+#include "ratio_report.h"
+#include "store/dtm.h"
+#include "support/fixture.h"
+#include "support/synthetic_month.h"
+
+namespace {
+
+bool tiny = false;
+
+// A synthetic month of `notas` invoices (a tenth as many ticket batches and
+// documents) and the folder its file goes to.
+struct World {
+    zim::test::ZimWorld w;
+    zim::test::MesSintetico mes;
+    std::string pasta;
+    explicit World(int notas) {
+        if (!w.updateReference()) throw std::runtime_error("reference tables");
+        mes.notas = notas;
+        mes.ingressos = mes.documentos = notas / 10;
+        zim::test::GeraMesSintetico(w.dtm->DBZIM, mes);
+        pasta = w.dir.str() + "/saida";
+        std::filesystem::create_directory(pasta);
+    }
+    zim::ChaveDeclaracao chave() const { return {mes.cnpj, mes.ccm, *zim::Date::fromMonthText(mes.mes)}; }
+    std::string gera() {
+        const std::string caminho = zim::CaminhoArquivoDeclaracao(pasta, chave(), false);
+        zim::GravaDeclaracao(w.dtm->DBZIM, chave(), caminho);
+        return caminho;
+    }
+};
+
+std::string leArquivo(const std::string& caminho) {
+    std::ifstream in(caminho, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void GenerateDeclarationFile(benchmark::State& state) {
+    World world(int(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(world.gera());
+}
+
+// The same bytes written in 64 kB pieces, synced, and digested.
+void WriteSameBytesAndMd5(benchmark::State& state) {
+    World world(int(state.range(0)));
+    const std::string bytes = leArquivo(world.gera());
+    const std::string caminho = world.pasta + "/copia";
+    for (auto _ : state) {
+        const int fd = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0) throw std::runtime_error("open");
+        zim::Md5 md5;
+        for (std::size_t i = 0; i < bytes.size(); i += 65536) {
+            const std::string_view pedaco(bytes.data() + i, std::min<std::size_t>(65536, bytes.size() - i));
+            if (::write(fd, pedaco.data(), pedaco.size()) != ssize_t(pedaco.size())) throw std::runtime_error("write");
+            md5.update(pedaco);
+        }
+        ::fsync(fd);
+        ::close(fd);
+        benchmark::DoNotOptimize(md5.hex());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool check = false;
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--tiny") == 0) tiny = true;
+        else if (std::strcmp(argv[i], "--check") == 0) check = true;
+        else args.push_back(argv[i]);
+    }
+    int n = int(args.size());
+    benchmark::Initialize(&n, args.data());
+
+    const std::vector<int> sizes = tiny ? std::vector<int>{20, 200, 2000} : std::vector<int>{1000, 10000, 100000};
+    const int runs = tiny ? 1 : 3;
+    for (int rows : sizes) {
+        benchmark::RegisterBenchmark("GenerateDeclarationFile", GenerateDeclarationFile)->Arg(rows)->Iterations(runs)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("WriteSameBytesAndMd5", WriteSameBytesAndMd5)->Arg(rows)->Iterations(runs)->Unit(benchmark::kMillisecond);
+    }
+    zimbench::Collector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    benchmark::Shutdown();
+
+    const auto at = zimbench::runName;
+    // Small months weigh the fixed work (the service table's digest, the
+    // month's own rows); the bound is taken where the invoices dominate.
+    const int grande = sizes.back();
+    const std::vector<zimbench::Ratio> ratios = {
+        {"declaration file of the largest month vs writing, syncing and digesting its bytes",
+         at("GenerateDeclarationFile", grande, runs), at("WriteSameBytesAndMd5", grande, runs), 1.5},
+    };
+    const bool ok = zimbench::reportRatios(collector, ratios);
+    return check && !ok ? 1 : 0;
+}
