@@ -85,15 +85,9 @@ void WriteSameBytesAndMd5(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool check = false;
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--tiny") == 0) tiny = true;
-        else if (std::strcmp(argv[i], "--check") == 0) check = true;
-        else args.push_back(argv[i]);
-    }
-    int n = int(args.size());
-    benchmark::Initialize(&n, args.data());
+    const zimbench::Options options = zimbench::initialize(argc, argv);
+    tiny = options.tiny;
+    const bool check = options.check;
 
     const std::vector<int> sizes = tiny ? std::vector<int>{20, 200, 2000} : std::vector<int>{1000, 10000, 100000};
     const int runs = tiny ? 1 : 3;

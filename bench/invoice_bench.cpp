@@ -109,15 +109,9 @@ void RawSelectOfTheService(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool check = false;
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--tiny") == 0) tiny = true;
-        else if (std::strcmp(argv[i], "--check") == 0) check = true;
-        else args.push_back(argv[i]);
-    }
-    int n = int(args.size());
-    benchmark::Initialize(&n, args.data());
+    const zimbench::Options options = zimbench::initialize(argc, argv);
+    tiny = options.tiny;
+    const bool check = options.check;
 
     const int small = tiny ? 20 : 100, large = tiny ? 200 : 100000;
     const int posts = tiny ? 1 : 1000, opens = tiny ? 1 : 20, lists = tiny ? 1 : 3;

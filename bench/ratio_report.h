@@ -5,12 +5,34 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace zimbench {
+
+// The options every benchmark program takes besides Google Benchmark's own:
+// --tiny (a one-pass run at small sizes, for ctest) and --check (exit status
+// 1 when a ratio is out of bound). The rest goes to benchmark::Initialize.
+struct Options {
+    bool tiny = false;
+    bool check = false;
+};
+
+inline Options initialize(int argc, char** argv) {
+    Options o;
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--tiny") == 0) o.tiny = true;
+        else if (std::strcmp(argv[i], "--check") == 0) o.check = true;
+        else args.push_back(argv[i]);
+    }
+    int n = int(args.size());
+    benchmark::Initialize(&n, args.data());
+    return o;
+}
 
 struct Ratio {
     const char* what;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fixture.h"
+#include "support/cli_folder.h"
 #include "support/run_program.h"
 
 namespace zim {
@@ -10,11 +11,7 @@ namespace {
 
 using test::runProgram;
 
-struct Cli {
-    test::TempDir dir;
-    test::ProgramRun operator()(std::vector<std::string> args) {
-        return runProgram(ZIM_CLI, args, {{"ZIM_DIR", dir.str() + "/"}});
-    }
+struct Cli : test::CliNaPasta {
     test::ProgramRun analisar() {
         return (*this)({"analisar", "--cnpj", "11.222.333/0001-81", "--ccm", "1.234.567-9", "--mes", "06/2006"});
     }

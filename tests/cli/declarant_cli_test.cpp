@@ -4,6 +4,7 @@
 #include "store/database.h"
 #include "store/schema.h"
 #include "support/fixture.h"
+#include "support/cli_folder.h"
 #include "support/run_program.h"
 
 namespace zim {
@@ -11,12 +12,7 @@ namespace {
 
 using test::runProgram;
 
-struct Cli {
-    test::TempDir dir;
-    test::ProgramRun operator()(std::vector<std::string> args) {
-        return runProgram(ZIM_CLI, args, {{"ZIM_DIR", dir.str() + "/"}});
-    }
-};
+using Cli = test::CliNaPasta;
 
 const std::vector<std::string> kEmpresa = {
     "declarante", "incluir", "TP_DEC=1", "CD_CNPJ_CPF_DEC=11.222.333/0001-81", "CD_CCM_DEC=1.234.567-9",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fixture.h"
+#include "support/cli_folder.h"
 #include "support/run_program.h"
 
 namespace zim {
@@ -10,11 +11,7 @@ namespace {
 
 using test::runProgram;
 
-struct Cli {
-    test::TempDir dir;
-    test::ProgramRun operator()(std::vector<std::string> args) {
-        return runProgram(ZIM_CLI, args, {{"ZIM_DIR", dir.str() + "/"}});
-    }
+struct Cli : test::CliNaPasta {
     // A declarant with service 01011 and the month 06/2006 open.
     Cli() {
         (*this)({"declarante", "incluir", "TP_DEC=1", "CD_CNPJ_CPF_DEC=11222333000181", "CD_CCM_DEC=12345679",

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "support/fixture.h"
+#include "support/cli_folder.h"
 #include "support/run_program.h"
 
 namespace zim {
@@ -13,11 +14,7 @@ namespace {
 
 using test::runProgram;
 
-struct Cli {
-    test::TempDir dir;
-    test::ProgramRun operator()(std::vector<std::string> args) {
-        return runProgram(ZIM_CLI, args, {{"ZIM_DIR", dir.str() + "/"}});
-    }
+struct Cli : test::CliNaPasta {
     // A declarant with 06/2006 open and one invoice of 1.000,00 at 2%.
     Cli() {
         (*this)({"declarante", "incluir", "TP_DEC=1", "CD_CNPJ_CPF_DEC=11222333000181", "CD_CCM_DEC=12345679",
