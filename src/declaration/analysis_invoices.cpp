@@ -10,6 +10,7 @@
 #include "domain/identifiers.h"
 #include "domain/places.h"
 #include "domain/vocabularies.h"
+#include "records/totals.h"
 #include "store/database.h"
 
 namespace zim::analise {
@@ -79,8 +80,6 @@ bool tomadorAusente(const Value& v) {
 bool serieComeca(const std::string& serie, const char* letras) {
     return !serie.empty() && std::string(letras).find(serie[0]) != std::string::npos;
 }
-
-std::int64_t decimos(double v) { return std::llround(v * 10000); }
 
 // One invoice with its deductions and complements.
 class AnaliseNota {
@@ -328,10 +327,10 @@ private:
         const std::string par = " da Nota de dedução subempreitadas número " + doc +
                                 " e Nota de dedução materiais número " + doc + " da Nota Fiscal Tipo " + nota();
         const std::string aba = ", verifique na aba de Dados Fiscais -> Nota Fiscal Emitida, campo de deduções.";
-        const std::int64_t docValor = decimos(num(d[VL_DOC_DED]));
-        if (docValor != decimos(num((*parceiro)[VL_DOC_DED])))
+        const std::int64_t docValor = DezMilesimos(num(d[VL_DOC_DED]));
+        if (docValor != DezMilesimos(num((*parceiro)[VL_DOC_DED])))
             erro(" - O valor" + par + (tipo == "E" ? " devem ser iguais" : " devem ter o mesmo valor") + aba);
-        else if (docValor < decimos(num(d[VL_DED])) + decimos(num((*parceiro)[VL_DED])))
+        else if (docValor < DezMilesimos(num(d[VL_DED])) + DezMilesimos(num((*parceiro)[VL_DED])))
             erro(" - A soma das deduções" + par + " não pode ser maior que o valor da Nota de dedução" + aba);
     }
 

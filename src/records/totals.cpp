@@ -1,7 +1,6 @@
 #include "records/totals.h"
 
-#include <cmath>
-
+#include "base/currency.h"
 #include "base/globals.h"
 #include "base/prompter.h"
 #include "records/documento_rules.h"
@@ -13,7 +12,7 @@ namespace zim {
 
 // Halves go to the even ten-thousandth (the rounding of the floating-point
 // environment, which the program never changes).
-std::int64_t DezMilesimos(double valor) { return std::llrint(valor * 10000); }
+std::int64_t DezMilesimos(double valor) { return Currency::fromDouble(valor).tenThousandths(); }
 
 void TotaisDocumentos::soma(const BaseEIssNF& documento) {
     base10k += DezMilesimos(documento.base);

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "base/currency.h"
 #include "base/erro.h"
 #include "base/format.h"
 #include "declarants/months.h"
@@ -21,8 +22,7 @@ namespace {
 
 // Money kept in ten-thousandths, printed cut to cents (never raised).
 std::string dinheiro(std::int64_t dezMilesimos) {
-    const std::int64_t centavos = dezMilesimos / 100;
-    return formatMoney(double(centavos) / 100);
+    return formatMoney(double(Currency::fromTenThousandths(dezMilesimos).hundredthsTruncated()) / 100);
 }
 
 std::string dinheiro(double valor) { return dinheiro(DezMilesimos(valor)); }

@@ -19,12 +19,7 @@ struct Cli : test::CliNaPasta {
 
 TEST(AnalysisCli, PrintsTheWindowLinesAndFailsWithErrors) {
     Cli cli;
-    ASSERT_EQ(cli({"declarante", "incluir", "TP_DEC=1", "CD_CNPJ_CPF_DEC=11222333000181", "CD_CCM_DEC=12345679",
-                   "NM_RZSOC_DEC=EMPRESA", "CD_LOGR_DEC=RUA", "NM_LOGR_DEC=A", "NR_LOGR_DEC=1", "NM_BAIR_DEC=B",
-                   "CD_CEP_DEC=01001000", "NR_SERV=01011"})
-                  .status,
-              0);
-    ASSERT_EQ(cli({"mes", "abrir", "--cnpj", "11222333000181", "--ccm", "12345679", "--mes", "06/2006"}).status, 0);
+    ASSERT_TRUE(cli.empresaComMes("06/2006"));
 
     auto r = cli.analisar();
     EXPECT_EQ(r.status, 1) << r.err;

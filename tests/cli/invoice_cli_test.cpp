@@ -14,10 +14,7 @@ using test::runProgram;
 struct Cli : test::CliNaPasta {
     // A declarant with service 01011 and the month 06/2006 open.
     Cli() {
-        (*this)({"declarante", "incluir", "TP_DEC=1", "CD_CNPJ_CPF_DEC=11222333000181", "CD_CCM_DEC=12345679",
-                 "NM_RZSOC_DEC=EMPRESA", "CD_LOGR_DEC=RUA", "NM_LOGR_DEC=A", "NR_LOGR_DEC=1", "NM_BAIR_DEC=B",
-                 "CD_CEP_DEC=01001000", "NR_SERV=01011"});
-        (*this)({"mes", "abrir", "--cnpj", "11222333000181", "--ccm", "12345679", "--mes", "06/2006"});
+        empresaComMes("06/2006");
     }
     test::ProgramRun nota(const std::string& sub, std::vector<std::string> rest) {
         std::vector<std::string> args = {"nota", sub, "--cnpj", "11222333000181", "--ccm", "12345679", "--mes",

@@ -17,10 +17,7 @@ using test::runProgram;
 struct Cli : test::CliNaPasta {
     // A declarant with 06/2006 open and one invoice of 1.000,00 at 2%.
     Cli() {
-        (*this)({"declarante", "incluir", "TP_DEC=1", "CD_CNPJ_CPF_DEC=11222333000181", "CD_CCM_DEC=12345679",
-                 "NM_RZSOC_DEC=EMPRESA", "CD_LOGR_DEC=RUA", "NM_LOGR_DEC=A", "NR_LOGR_DEC=1", "NM_BAIR_DEC=B",
-                 "CD_CEP_DEC=01001000", "NR_SERV=01011"});
-        (*this)({"mes", "abrir", "--cnpj", "11222333000181", "--ccm", "12345679", "--mes", "06/2006"});
+        empresaComMes("06/2006");
         (*this)({"nota", "incluir", "--cnpj", "11222333000181", "--ccm", "12345679", "--mes", "06/2006", "--servico",
                  "01011", "DT_EMIS_NF=15", "TP_NF=NFS", "TP_SERIE_NF=A", "NR_NF=1", "VL_NF=1.000,00",
                  "CD_CNPJ_CPF_TOM=11444777000161", "SG_ESTADO_NF=ZR", "NM_MUNI_NF=ÁGUA ROXA"});

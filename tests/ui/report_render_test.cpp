@@ -7,7 +7,7 @@
 #include <QtTest>
 
 #include "base/erro.h"
-#include "reports/render/report_renderer.h"
+#include "reports/ui/report_renderer.h"
 #include "reports/report.h"
 #include "support/fixture.h"
 

@@ -9,7 +9,7 @@
 #include <QStandardPaths>
 #include <QToolBar>
 
-#include "reports/render/report_renderer.h"
+#include "reports/ui/report_renderer.h"
 #include "reports/report.h"
 #include "ui/guard.h"
 #include "ui/ui_helpers.h"
