@@ -55,16 +55,42 @@ std::optional<Date> Date::fromMonthText(std::string_view text) {
     return fromDisplay(full);
 }
 
+namespace {
+
+// Fixed-width digits written by hand: dates are formatted for every row of
+// a listing or a file, where printf would dominate.
+void poeDigitos(char* destino, unsigned valor, int largura) {
+    for (int i = largura - 1; i >= 0; --i, valor /= 10) destino[i] = char('0' + valor % 10);
+}
+
+bool anoDeQuatroDigitos(int ano) { return ano >= 0 && ano <= 9999; }
+
+}  // namespace
+
 std::string Date::iso() const {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", year(), month(), day());
-    return buf;
+    if (!anoDeQuatroDigitos(year())) {
+        char buf[24];
+        std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", year(), month(), day());
+        return buf;
+    }
+    std::string s = "0000-00-00";
+    poeDigitos(s.data(), unsigned(year()), 4);
+    poeDigitos(s.data() + 5, month(), 2);
+    poeDigitos(s.data() + 8, day(), 2);
+    return s;
 }
 
 std::string Date::display() const {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02u/%02u/%04d", day(), month(), year());
-    return buf;
+    if (!anoDeQuatroDigitos(year())) {
+        char buf[24];
+        std::snprintf(buf, sizeof buf, "%02u/%02u/%04d", day(), month(), year());
+        return buf;
+    }
+    std::string s = "00/00/0000";
+    poeDigitos(s.data(), day(), 2);
+    poeDigitos(s.data() + 3, month(), 2);
+    poeDigitos(s.data() + 6, unsigned(year()), 4);
+    return s;
 }
 
 std::string Date::monthText() const {

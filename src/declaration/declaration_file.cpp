@@ -7,7 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <unordered_map>
+#include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "base/erro.h"
@@ -22,31 +23,6 @@ namespace zim {
 namespace {
 
 std::string doisDigitos(unsigned n) { return (n < 10 ? "0" : "") + std::to_string(n); }
-
-// A statement whose rows are read by field name, one row at a time.
-class Leitura {
-public:
-    Leitura(Database& db, const std::string& sql) : st_(db, sql) {
-        for (int i = 0; i < st_.columnCount(); ++i) colunas_[st_.columnName(i)] = i;
-    }
-    void executa(const std::vector<Value>& parametros) {
-        st_.reset();
-        for (size_t i = 0; i < parametros.size(); ++i) st_.bind(int(i) + 1, parametros[i]);
-    }
-    bool proxima() { return st_.step(); }
-    Value operator()(const std::string& campo) const {
-        auto it = colunas_.find(campo);
-        if (it == colunas_.end()) throw std::logic_error("campo desconhecido na declaração: " + campo);
-        return st_.column(it->second);
-    }
-    CamposDoRegistro campos() const {
-        return [this](const std::string& campo) { return (*this)(campo); };
-    }
-
-private:
-    Statement st_;
-    std::unordered_map<std::string, int> colunas_;
-};
 
 // The temporary file: written in large blocks, synced, then renamed into
 // place; removed when anything fails before the rename.
@@ -69,8 +45,9 @@ public:
         if (!temporario_.empty()) unlink(temporario_.c_str());
     }
 
-    void escreve(const std::string& bytes) {
-        buffer_ += bytes;
+    // Lines are appended here in place; written out in 64 kB blocks.
+    std::string& buffer() { return buffer_; }
+    void descarregaSeCheio() {
         if (buffer_.size() >= 1 << 16) descarrega();
     }
     // Syncs, calls `antes` and renames; from here on the file is in place.
@@ -119,9 +96,19 @@ private:
 class Escritor {
 public:
     explicit Escritor(ArquivoTemporario& arquivo) : arquivo_(arquivo) {}
+    // A line built beforehand.
     void linha(const std::string& l) {
-        digesto_.linha(l);
-        arquivo_.escreve(l + "\r\n");
+        linha([&](std::string& saida) { saida += l; });
+    }
+    // A line appended to the file's buffer by `monta`.
+    template <class Monta>
+    void linha(const Monta& monta) {
+        std::string& buffer = arquivo_.buffer();
+        const size_t inicio = buffer.size();
+        monta(buffer);
+        digesto_.linha(std::string_view(buffer).substr(inicio));
+        buffer += "\r\n";
+        arquivo_.descarregaSeCheio();
     }
     std::string digesto() { return digesto_.hex(); }
 
@@ -130,21 +117,65 @@ private:
     DigestoArquivo digesto_;
 };
 
-// A refused line says which document it belongs to, so the user can find it.
-// The record, or its refusal naming the document it came from; the name is
-// only built when a refusal needs it.
-template <class Monta, class Onde>
-std::string montaNo(const Monta& monta, const Onde& onde) {
-    try {
-        return monta();
-    } catch (const erro& e) {
-        throw erro(std::string(e.what()) + "\r(" + onde() + ")");
+// A statement whose first columns are a record's fields in file order,
+// followed by `extras`. Its rows are read by position.
+class LeituraDoRegistro {
+public:
+    LeituraDoRegistro(Database& db, const LayoutRegistro& layout, const std::string& prefixo,
+                      const std::string& extras, const std::string& resto)
+        : layout_(layout),
+          st_(db, "SELECT " + ColunasDoRegistro(layout, prefixo) + (extras.empty() ? "" : ", " + extras) + " " +
+                      resto) {}
+    void executa(const std::vector<Value>& parametros) {
+        st_.reset();
+        for (size_t i = 0; i < parametros.size(); ++i) st_.bind(int(i) + 1, parametros[i]);
     }
+    bool proxima() { return st_.step(); }
+    // The record's line at the end of `saida`; a refusal names the row
+    // through `onde`, built only then.
+    template <class Onde>
+    void acrescenta(std::string& saida, bool comEstado, const Onde& onde) const {
+        try {
+            AcrescentaRegistro(layout_, st_, comEstado, saida);
+        } catch (const erro& e) {
+            throw erro(std::string(e.what()) + "\r(" + onde() + ")");
+        }
+    }
+    void acrescenta(std::string& saida, bool comEstado) const { AcrescentaRegistro(layout_, st_, comEstado, saida); }
+    // A field of the record, or the extra column `extra` (0 for the first).
+    Value campo(const char* nome) const {
+        for (size_t i = 0; i < layout_.campos.size(); ++i)
+            if (std::string_view(layout_.campos[i].campo) == nome) return st_.column(int(i));
+        throw std::logic_error(std::string("campo fora do registro: ") + nome);
+    }
+    Value extra(int extra) const { return st_.column(primeiroExtra() + extra); }
+    Statement::ColumnView extraLido(int extra) const { return st_.columnView(primeiroExtra() + extra); }
+
+private:
+    int primeiroExtra() const { return int(layout_.campos.size()); }
+    const LayoutRegistro& layout_;
+    Statement st_;
+};
+
+// The order SQLite gives values of one column: null, then numbers, then
+// text byte by byte.
+int comparaComoSqlite(const Statement::ColumnView& a, const Statement::ColumnView& b) {
+    using Tipo = Statement::ColumnView::Type;
+    const auto classe = [](Tipo t) { return t == Tipo::Null ? 0 : t == Tipo::Text ? 2 : 1; };
+    if (classe(a.type) != classe(b.type)) return classe(a.type) < classe(b.type) ? -1 : 1;
+    switch (classe(a.type)) {
+        case 0: return 0;
+        case 2: return a.text.compare(b.text) < 0 ? -1 : a.text == b.text ? 0 : 1;
+    }
+    if (a.type == Tipo::Integer && b.type == Tipo::Integer) return a.integer < b.integer ? -1 : a.integer > b.integer;
+    const double x = a.type == Tipo::Integer ? double(a.integer) : a.real;
+    const double y = b.type == Tipo::Integer ? double(b.integer) : b.real;
+    return x < y ? -1 : x > y;
 }
 
-std::string daNota(const Leitura& nota) {
-    return "nota fiscal " + nota("TP_NF").asString() + " série " + nota("TP_SERIE_NF").asString() + " nº " +
-           nota("NR_NF").asString() + ", serviço " + nota("NR_SERV").asString();
+std::string daNota(const LeituraDoRegistro& nota) {
+    return "nota fiscal " + nota.campo("TP_NF").asString() + " série " + nota.campo("TP_SERIE_NF").asString() +
+           " nº " + nota.campo("NR_NF").asString() + ", serviço " + nota.campo("NR_SERV").asString();
 }
 
 void posicao(Progress* p, int n) {
@@ -154,53 +185,122 @@ void posicao(Progress* p, int n) {
 const char* kDoMes = " WHERE CD_CNPJ_CPF_DEC = ? AND CD_CCM_DEC = ? AND DT_MES = ?";
 const char* kDoServico =
     " WHERE CD_CNPJ_CPF_DEC = ? AND CD_CCM_DEC = ? AND DT_MES = ? AND TP_DF = ? AND NR_SERV = ?";
-const char* kDaNota = " WHERE CD_CNPJ_CPF_DEC = ? AND CD_CCM_DEC = ? AND TP_NF = ? AND TP_SERIE_NF = ? AND NR_NF = ?";
+// The index on the month's keys and the invoice key gives a month's invoices
+// of one service in key order, without a sort and without touching other
+// months.
+const char* kNotasDoServico = "FROM nf_emitida INDEXED BY nf_emitida__i_nf_emitida_mes_numero WHERE "
+                              "CD_CNPJ_CPF_DEC = ? AND CD_CCM_DEC = ? AND DT_MES = ? AND TP_DF = ? AND NR_SERV = ?";
+// The rows of a child table whose invoices have one type and series and a
+// number in a range, in key order.
+std::string filhosDaFaixa(const std::string& tabela, const std::string& ordem) {
+    return "FROM " + tabela +
+           " WHERE CD_CNPJ_CPF_DEC = ? AND CD_CCM_DEC = ? AND TP_NF = ? AND TP_SERIE_NF = ? AND NR_NF BETWEEN ? AND ?"
+           " ORDER BY NR_NF, " + ordem;
+}
+
+// Records 0004 to 0006 of one declared service, in invoice key order.
+//
+// The invoices are read one type and series at a time, by number; the
+// deductions and complements of that type and series in the same number
+// range are read alongside in the same order, and each child goes after the
+// invoice with its number. Children of invoices of other months or services
+// that fall in the range are passed over. One range read per table and
+// series instead of two lookups per invoice.
+class NotasDoServico {
+public:
+    explicit NotasDoServico(Database& db)
+        : series_(db, std::string("SELECT TP_NF, TP_SERIE_NF, MIN(NR_NF), MAX(NR_NF) ") + kNotasDoServico +
+                          " GROUP BY TP_NF, TP_SERIE_NF ORDER BY TP_NF, TP_SERIE_NF"),
+          notas_(db, kRegistro0004, "", "NR_NF",
+                 std::string(kNotasDoServico) + " AND TP_NF = ? AND TP_SERIE_NF = ? ORDER BY NR_NF"),
+          deducoes_(db, kRegistro0005, "", "NR_NF", filhosDaFaixa("deducao", "CD_CNPJ_CPF_DED, NR_DOC_DED, TP_DED")),
+          complementos_(db, kRegistro0006, "", "NR_NF", filhosDaFaixa("nf_complemento", "IN_COMPL_NF")) {}
+
+    void escreve(const std::vector<Value>& servico, bool comEstado, Escritor& e) {
+        series_.reset();
+        for (size_t i = 0; i < servico.size(); ++i) series_.bind(int(i) + 1, servico[i]);
+        while (series_.step()) {
+            std::vector<Value> serie = servico;
+            serie.push_back(series_.column(0));
+            serie.push_back(series_.column(1));
+            notas_.executa(serie);
+            const std::vector<Value> faixa = {servico[0], servico[1], series_.column(0), series_.column(1),
+                                              series_.column(2), series_.column(3)};
+            deducoes_.executa(faixa);
+            complementos_.executa(faixa);
+            escreveSerie(comEstado, e);
+        }
+    }
+
+private:
+    void escreveSerie(bool comEstado, Escritor& e) {
+        bool haDeducao = deducoes_.proxima(), haComplemento = complementos_.proxima();
+        while (notas_.proxima()) {
+            const auto onde = [&] { return daNota(notas_); };
+            e.linha([&](std::string& s) { notas_.acrescenta(s, comEstado, onde); });
+            haDeducao = filhos(deducoes_, haDeducao, [&] {
+                e.linha([&](std::string& s) {
+                    deducoes_.acrescenta(s, comEstado, [&] {
+                        return "dedução nº " + deducoes_.campo("NR_DOC_DED").asString() + " da " + onde();
+                    });
+                });
+            });
+            haComplemento = filhos(complementos_, haComplemento, [&] {
+                e.linha([&](std::string& s) {
+                    complementos_.acrescenta(s, comEstado, [&] { return "complemento da " + onde(); });
+                });
+            });
+        }
+    }
+
+    // Passes over the children before the current invoice and writes its
+    // own; false once the child statement is exhausted.
+    template <class Escreve>
+    bool filhos(LeituraDoRegistro& filho, bool ha, const Escreve& escreve) {
+        const auto numero = [&] { return comparaComoSqlite(filho.extraLido(0), notas_.extraLido(0)); };
+        for (; ha && numero() < 0; ha = filho.proxima()) {}
+        for (; ha && numero() == 0; ha = filho.proxima()) escreve();
+        return ha;
+    }
+
+    Statement series_;
+    LeituraDoRegistro notas_, deducoes_, complementos_;
+};
 
 // Records 0003 to 0009 of every declared service of the month, in key order.
-void escreveDadosFiscais(Database& db, const std::vector<Value>& mes, Escritor& e) {
-    Leitura dados(db, std::string("SELECT * FROM dado_fiscal") + kDoMes + " ORDER BY TP_DF, NR_SERV");
-    Leitura notas(db, std::string("SELECT * FROM nf_emitida") + kDoServico + " ORDER BY TP_NF, TP_SERIE_NF, NR_NF");
-    Leitura deducoes(db, std::string("SELECT * FROM deducao") + kDaNota +
-                             " ORDER BY CD_CNPJ_CPF_DED, NR_DOC_DED, TP_DED");
-    Leitura complementos(db, std::string("SELECT * FROM nf_complemento") + kDaNota + " ORDER BY IN_COMPL_NF");
-    Leitura ingressos(db, std::string("SELECT * FROM ingresso") + kDoServico + " ORDER BY NR_SEQ_ING");
-    Leitura documentos(db, std::string("SELECT * FROM documento_recebido") + kDoServico + " ORDER BY NR_SEQ_DOC");
-    Leitura regime(db, std::string("SELECT * FROM dado_fiscal_regime") + kDoServico);
+void escreveDadosFiscais(Database& db, const std::vector<Value>& mes, bool comEstado, Escritor& e) {
+    LeituraDoRegistro dados(db, kRegistro0003, "", "", std::string("FROM dado_fiscal") + kDoMes + " ORDER BY TP_DF, NR_SERV");
+    NotasDoServico notas(db);
+    LeituraDoRegistro ingressos(db, kRegistro0007, "", "NR_SEQ_ING",
+                                std::string("FROM ingresso") + kDoServico + " ORDER BY NR_SEQ_ING");
+    LeituraDoRegistro documentos(db, kRegistro0008, "", "NR_SEQ_DOC",
+                                 std::string("FROM documento_recebido") + kDoServico + " ORDER BY NR_SEQ_DOC");
+    LeituraDoRegistro regime(db, kRegistro0009, "", "", std::string("FROM dado_fiscal_regime") + kDoServico);
 
     dados.executa(mes);
     while (dados.proxima()) {
-        e.linha(Registro0003(dados.campos()));
+        e.linha([&](std::string& s) { dados.acrescenta(s, comEstado); });
         std::vector<Value> servico = mes;
-        servico.push_back(dados("TP_DF"));
-        servico.push_back(dados("NR_SERV"));
-        notas.executa(servico);
-        while (notas.proxima()) {
-            const auto onde = [&] { return daNota(notas); };
-            e.linha(montaNo([&] { return Registro0004(notas.campos()); }, onde));
-            const bool comEstado = MesComEstado(notas("DT_MES").asDate().value_or(Date()));
-            const std::vector<Value> nota = {mes[0], mes[1], notas("TP_NF"), notas("TP_SERIE_NF"), notas("NR_NF")};
-            deducoes.executa(nota);
-            while (deducoes.proxima())
-                e.linha(montaNo([&] { return Registro0005(deducoes.campos(), comEstado); },
-                                [&] { return "dedução nº " + deducoes("NR_DOC_DED").asString() + " da " + onde(); }));
-            complementos.executa(nota);
-            while (complementos.proxima())
-                e.linha(montaNo([&] { return Registro0006(complementos.campos()); },
-                                [&] { return "complemento da " + onde(); }));
-        }
+        servico.push_back(dados.campo("TP_DF"));
+        servico.push_back(dados.campo("NR_SERV"));
+        notas.escreve(servico, comEstado, e);
         ingressos.executa(servico);
         while (ingressos.proxima())
-            e.linha(montaNo([&] { return Registro0007(ingressos.campos()); }, [&] {
-                return "bilhete de sequência " + ingressos("NR_SEQ_ING").asString() + ", serviço " +
-                       ingressos("NR_SERV").asString();
-            }));
+            e.linha([&](std::string& s) {
+                ingressos.acrescenta(s, comEstado, [&] {
+                    return "bilhete de sequência " + ingressos.extra(0).asString() + ", serviço " +
+                           ingressos.campo("NR_SERV").asString();
+                });
+            });
         documentos.executa(servico);
         while (documentos.proxima())
-            e.linha(montaNo([&] { return Registro0008(documentos.campos()); }, [&] {
-                return "documento de serviço tomado de sequência " + documentos("NR_SEQ_DOC").asString();
-            }));
+            e.linha([&](std::string& s) {
+                documentos.acrescenta(s, comEstado, [&] {
+                    return "documento de serviço tomado de sequência " + documentos.extra(0).asString();
+                });
+            });
         regime.executa(servico);
-        if (regime.proxima()) e.linha(Registro0009(regime.campos()));
+        if (regime.proxima()) e.linha([&](std::string& s) { regime.acrescenta(s, comEstado); });
     }
 }
 
@@ -269,35 +369,42 @@ std::string VersaoTabelaServicos(Database& db) {
 void GravaDeclaracao(Database& db, const ChaveDeclaracao& chave, const std::string& caminho,
                      const OpcoesGravacao& opcoes) {
     const std::vector<Value> mes = {chave.cnpjCpf, chave.ccm, chave.mes.iso()};
-    Leitura declaracao(db, std::string("SELECT * FROM declaracao_servico") + kDoMes);
+    const bool comEstado = MesComEstado(chave.mes);
+    LeituraDoRegistro declaracao(db, kRegistro0002, "", "", std::string("FROM declaracao_servico") + kDoMes);
     declaracao.executa(mes);
     if (!declaracao.proxima()) throw erro("A incidência " + chave.mes.monthText() + " não está declarada.");
-    Leitura declarante(db, "SELECT * FROM declarante WHERE CD_CNPJ_CPF_DEC = ? AND CD_CCM_DEC = ?");
+    LeituraDoRegistro declarante(db, kRegistro0001, "", "",
+                                 "FROM declarante WHERE CD_CNPJ_CPF_DEC = ? AND CD_CCM_DEC = ?");
     declarante.executa({chave.cnpjCpf, chave.ccm});
     if (!declarante.proxima()) throw erro("Declarante não encontrado.");
 
-    // Every line is built before the file is touched for the header records,
-    // so a refused text there leaves nothing behind; later ones remove the
-    // temporary file as the writer unwinds.
-    const std::string cabecalho = Registro0000(declaracao.campos(), VersaoTabelaServicos(db), DigestoTabelaServicos(db));
-    const std::string registro0001 = Registro0001(declarante.campos());
-    const std::string registro0002 = Registro0002(declaracao.campos());
+    // The header records are built before the file is touched, so a refused
+    // text there leaves nothing behind; later ones remove the temporary file
+    // as the writer unwinds.
+    Statement cabecalho(db, std::string("SELECT CD_CNPJ_CPF_DEC, DT_MES, IN_RET_DS FROM declaracao_servico") + kDoMes);
+    for (size_t i = 0; i < mes.size(); ++i) cabecalho.bind(int(i) + 1, mes[i]);
+    cabecalho.step();
+    std::string registro0000, registro0001, registro0002;
+    AcrescentaRegistro0000(cabecalho, VersaoTabelaServicos(db), DigestoTabelaServicos(db), registro0000);
+    declarante.acrescenta(registro0001, comEstado);
+    declaracao.acrescenta(registro0002, comEstado);
 
     ArquivoTemporario arquivo(caminho);
     Escritor e(arquivo);
-    e.linha(cabecalho);
+    e.linha(registro0000);
     e.linha(registro0001);
     posicao(opcoes.progresso, 7);
     e.linha(registro0002);
     posicao(opcoes.progresso, 8);
     posicao(opcoes.progresso, 9);
-    escreveDadosFiscais(db, mes, e);
+    escreveDadosFiscais(db, mes, comEstado, e);
     posicao(opcoes.progresso, 10);
-    Leitura servicos(db, "SELECT * FROM servico_declarante WHERE CD_CNPJ_CPF_DEC = ? AND CD_CCM_DEC = ? ORDER BY NR_SERV");
+    LeituraDoRegistro servicos(db, kRegistro0010, "", "",
+                               "FROM servico_declarante WHERE CD_CNPJ_CPF_DEC = ? AND CD_CCM_DEC = ? ORDER BY NR_SERV");
     servicos.executa({chave.cnpjCpf, chave.ccm});
-    while (servicos.proxima()) e.linha(Registro0010(servicos.campos()));
+    while (servicos.proxima()) e.linha([&](std::string& s) { servicos.acrescenta(s, comEstado); });
     posicao(opcoes.progresso, 11);
-    arquivo.escreve(Registro0999(e.digesto()) + "\r\n");
+    arquivo.buffer() += Registro0999(e.digesto()) + "\r\n";
     arquivo.conclui(opcoes.antesDeRenomear);
     posicao(opcoes.progresso, 12);
 }

@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 
 #include "base/currency.h"
@@ -48,22 +49,10 @@ private:
 
 // The whole UTF-8 character that begins at `pos` (or the byte there, when
 // the text is not valid UTF-8).
-std::string caractereEm(const std::string& s, size_t pos) {
+std::string caractereEm(std::string_view s, size_t pos) {
     size_t fim = pos + 1;
     while (fim < s.size() && (static_cast<unsigned char>(s[fim]) & 0xC0) == 0x80) ++fim;
-    return s.substr(pos, fim - pos);
-}
-
-std::string ajusta(std::string bytes, int largura, char preenche, bool aEsquerda) {
-    if (int(bytes.size()) >= largura) return bytes.substr(0, size_t(largura));
-    const std::string enchimento(size_t(largura) - bytes.size(), preenche);
-    return aEsquerda ? bytes + enchimento : enchimento + bytes;
-}
-
-bool ascii(const std::string& s) {
-    for (unsigned char c : s)
-        if (c >= 0x80) return false;
-    return true;
+    return std::string(s.substr(pos, fim - pos));
 }
 
 Conversor& conversor() {
@@ -71,107 +60,145 @@ Conversor& conversor() {
     return c;
 }
 
+// Appends the Windows-1252 form of `texto`. ASCII and the Latin-1 letters
+// (U+00A0 to U+00FF, the same byte values in Windows-1252) are converted
+// here; any other character sends the whole text through iconv. False, with
+// the offset of the character, when one has no Windows-1252 form.
+bool acrescentaCp1252(std::string_view texto, std::string& saida, size_t& erroEm) {
+    const size_t inicio = saida.size();
+    for (size_t i = 0; i < texto.size(); ++i) {
+        const auto c = static_cast<unsigned char>(texto[i]);
+        if (c < 0x80) {
+            saida += char(c);
+            continue;
+        }
+        const auto seguinte = i + 1 < texto.size() ? static_cast<unsigned char>(texto[i + 1]) : 0;
+        if (c == 0xC2 && seguinte >= 0xA0 && seguinte <= 0xBF) {
+            saida += char(seguinte);
+        } else if (c == 0xC3 && seguinte >= 0x80 && seguinte <= 0xBF) {
+            saida += char(seguinte + 0x40);
+        } else {
+            saida.resize(inicio);
+            std::string convertido;
+            if (!conversor().converte(std::string(texto), convertido, erroEm)) return false;
+            saida += convertido;
+            return true;
+        }
+        ++i;
+    }
+    return true;
+}
+
+// Digits of an integer, as the T and Z encodings write a number.
+std::string_view digitos(std::int64_t n, char (&buffer)[24]) {
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, n);
+    return std::string_view(buffer, size_t(r.ptr - buffer));
+}
+
+std::string_view aparado(std::string_view t) {
+    const auto ini = t.find_first_not_of(' ');
+    if (ini == std::string_view::npos) return {};
+    return t.substr(ini, t.find_last_not_of(' ') - ini + 1);
+}
+
 }  // namespace
 
 // Plain ASCII is the same bytes in Windows-1252: most fields skip iconv.
 std::optional<std::string> ParaWindows1252(const std::string& utf8) {
-    if (ascii(utf8)) return utf8;
     std::string out;
     size_t erroEm = 0;
-    if (!conversor().converte(utf8, out, erroEm)) return std::nullopt;
+    if (!acrescentaCp1252(utf8, out, erroEm)) return std::nullopt;
     return out;
 }
 
 bool MesComEstado(const Date& mes) { return mes >= *Date::fromDisplay(DataVigenciaVersao); }
 
-std::string TextoDoCampo(const Value& valor) {
-    if (valor.isReal()) return std::to_string(valor.asInt());  // integer fields read back as reals
-    return valor.asString();
+LinhaDeclaracao::LinhaDeclaracao(const char* tipo, std::string& saida) : tipo_(tipo), saida_(saida) {
+    saida_ += tipo;
 }
 
-LinhaDeclaracao::LinhaDeclaracao(const std::string& tipo) : tipo_(tipo), bytes_(tipo) {}
+void LinhaDeclaracao::fixo(std::string_view texto) {
+    CampoLido c;
+    c.type = CampoLido::Type::Text;
+    c.text = texto;
+    acrescenta("", c);
+}
 
-void LinhaDeclaracao::fixo(const std::string& texto) { bytes_ += cp1252("", texto); }
-
-std::string LinhaDeclaracao::cp1252(const std::string& campo, const std::string& texto) const {
-    if (ascii(texto)) return texto;
-    std::string out;
+// The text a field is written from: text as stored, an integer's digits (a
+// real stored in an integer field is cut to its integer part).
+size_t LinhaDeclaracao::acrescenta(const char* campo, const CampoLido& valor) {
+    char buffer[24];
+    std::string_view texto;
+    switch (valor.type) {
+        case CampoLido::Type::Null: return 0;
+        case CampoLido::Type::Integer: texto = digitos(valor.integer, buffer); break;
+        case CampoLido::Type::Real: texto = digitos(std::int64_t(valor.real), buffer); break;
+        case CampoLido::Type::Text: texto = valor.text; break;
+    }
+    const size_t inicio = saida_.size();
     size_t erroEm = 0;
-    if (conversor().converte(texto, out, erroEm)) return out;
-    throw erro("O campo " + campo + " do registro " + tipo_ + " contém o caractere \"" + caractereEm(texto, erroEm) +
-               "\", que não existe no código de página Windows-1252 do arquivo de declaração:\r\"" + texto +
-               "\"\rCorrija o texto e gere o arquivo novamente.");
+    if (acrescentaCp1252(texto, saida_, erroEm)) return saida_.size() - inicio;
+    saida_.resize(inicio);
+    throw erro("O campo " + std::string(campo) + " do registro " + tipo_ + " contém o caractere \"" +
+               caractereEm(texto, erroEm) +
+               "\", que não existe no código de página Windows-1252 do arquivo de declaração:\r\"" +
+               std::string(texto) + "\"\rCorrija o texto e gere o arquivo novamente.");
 }
 
-void LinhaDeclaracao::T(const std::string& campo, const Value& valor, int largura) {
-    bytes_ += ajusta(cp1252(campo, TextoDoCampo(valor)), largura, ' ', true);
+// Fits the `tamanho` bytes written from `inicio` to the width: cut, or padded
+// on the right (aEsquerda, aligned left) or on the left.
+void LinhaDeclaracao::ajusta(size_t inicio, size_t tamanho, int largura, char preenche, bool aEsquerda) {
+    const auto l = size_t(largura);
+    if (tamanho >= l) saida_.resize(inicio + l);
+    else if (aEsquerda) saida_.append(l - tamanho, preenche);
+    else saida_.insert(inicio, l - tamanho, preenche);
 }
 
-void LinhaDeclaracao::Z(const std::string& campo, const Value& valor, int largura) {
-    bytes_ += ajusta(cp1252(campo, TextoDoCampo(valor)), largura, '0', false);
+void LinhaDeclaracao::T(const char* campo, const CampoLido& valor, int largura) {
+    const size_t inicio = saida_.size();
+    ajusta(inicio, acrescenta(campo, valor), largura, ' ', true);
 }
 
-void LinhaDeclaracao::V(const std::string& campo, const Value& valor, int largura) {
-    const std::int64_t centesimos = valor.isNull() ? 0 : Currency::fromDouble(valor.asDouble()).hundredthsRounded();
-    Z(campo, Value(centesimos), largura);
+void LinhaDeclaracao::Z(const char* campo, const CampoLido& valor, int largura) {
+    const size_t inicio = saida_.size();
+    ajusta(inicio, acrescenta(campo, valor), largura, '0', false);
 }
 
-void LinhaDeclaracao::D(const std::string& campo, const Value& valor) {
-    const auto data = valor.asDate();
-    T(campo, data ? Value(data->display()) : Value(), 10);
+void LinhaDeclaracao::V(const char* campo, const CampoLido& valor, int largura) {
+    double numero = 0;
+    switch (valor.type) {
+        case CampoLido::Type::Null: break;
+        case CampoLido::Type::Integer: numero = double(valor.integer); break;
+        case CampoLido::Type::Real: numero = valor.real; break;
+        case CampoLido::Type::Text: numero = Value(std::string(valor.text)).asDouble(); break;
+    }
+    CampoLido centesimos;
+    centesimos.type = CampoLido::Type::Integer;
+    centesimos.integer = valor.type == CampoLido::Type::Null ? 0 : Currency::fromDouble(numero).hundredthsRounded();
+    Z(campo, centesimos, largura);
+}
+
+void LinhaDeclaracao::D(const char* campo, const CampoLido& valor) {
+    std::optional<Date> data;
+    if (valor.type == CampoLido::Type::Text) {
+        data = Date::fromIso(valor.text);
+        if (!data) data = Date::fromDisplay(valor.text);
+    }
+    const std::string texto = data ? data->display() : std::string();
+    CampoLido c;
+    c.type = CampoLido::Type::Text;
+    c.text = texto;
+    T(campo, c, 10);
 }
 
 namespace {
 
-// How a field of a record is written. The two place-dependent kinds follow
-// the month: a state only from DataVigenciaVersao on; a counterpart
-// identifier as text when it holds a marker, zero-padded otherwise.
-enum class Codigo { T, Z, V, D, Estado, Tomador, Prestador };
-
-struct CampoLayout {
-    Codigo codigo;
-    const char* campo;
-    int largura;  // ignored for D (always 10)
-};
-
-std::string aparado(const Value& v) {
-    std::string s = v.asString();
-    const auto ini = s.find_first_not_of(' ');
-    if (ini == std::string::npos) return {};
-    return s.substr(ini, s.find_last_not_of(' ') - ini + 1);
-}
-
-bool marcador(Codigo codigo, const Value& v) {
-    const std::string t = aparado(v);
+bool marcador(Codigo codigo, const CampoLido& v) {
+    if (v.type != CampoLido::Type::Text) return false;
+    const std::string_view t = aparado(v.text);
     if (codigo == Codigo::Tomador) return t == "MESMO CNPJ/CPF" || t == "NÃO POSSUI";
     return t == "MESMO CNPJ/CPF" || t == "mesmo cnpj/cpf";
 }
-
-template <size_t N>
-std::string registro(const char* tipo, const CampoLayout (&campos)[N], const CamposDoRegistro& c,
-                     bool comEstado = false) {
-    LinhaDeclaracao l(tipo);
-    for (const CampoLayout& f : campos) {
-        const Value v = c(f.campo);
-        switch (f.codigo) {
-            case Codigo::T: l.T(f.campo, v, f.largura); break;
-            case Codigo::Z: l.Z(f.campo, v, f.largura); break;
-            case Codigo::V: l.V(f.campo, v, f.largura); break;
-            case Codigo::D: l.D(f.campo, v); break;
-            case Codigo::Estado:
-                if (comEstado) l.T(f.campo, v, f.largura);
-                break;
-            case Codigo::Tomador:
-            case Codigo::Prestador:
-                if (marcador(f.codigo, v)) l.T(f.campo, v, f.largura);
-                else l.Z(f.campo, v, f.largura);
-                break;
-        }
-    }
-    return l.bytes();
-}
-
-bool mesComEstado(const CamposDoRegistro& c) { return MesComEstado(c("DT_MES").asDate().value_or(Date())); }
 
 using enum Codigo;
 
@@ -240,28 +267,59 @@ const CampoLayout k0010[] = {{Z, "CD_CNPJ_CPF_DEC", 14}, {T, "NR_SERV", 5}};
 
 }  // namespace
 
-std::string Registro0000(const CamposDoRegistro& mes, const std::string& versaoTabela,
-                         const std::string& digestoTabela) {
-    LinhaDeclaracao l("0000");
-    l.Z("CD_CNPJ_CPF_DEC", mes("CD_CNPJ_CPF_DEC"), 14);
-    l.fixo(VersaoSistema);
-    l.D("DT_MES", mes("DT_MES"));
-    l.T("IN_RET_DS", mes("IN_RET_DS"), 1);
-    l.T("DC_SERV", Value(versaoTabela), 5);
-    l.fixo(digestoTabela);
-    return l.bytes();
+const LayoutRegistro kRegistro0001{"0001", k0001}, kRegistro0002{"0002", k0002}, kRegistro0003{"0003", k0003},
+    kRegistro0004{"0004", k0004}, kRegistro0005{"0005", k0005}, kRegistro0006{"0006", k0006},
+    kRegistro0007{"0007", k0007}, kRegistro0008{"0008", k0008}, kRegistro0009{"0009", k0009},
+    kRegistro0010{"0010", k0010};
+
+std::string ColunasDoRegistro(const LayoutRegistro& layout, const std::string& prefixo) {
+    std::string colunas;
+    for (const CampoLayout& f : layout.campos) colunas += (colunas.empty() ? "" : ", ") + prefixo + f.campo;
+    return colunas;
 }
 
-std::string Registro0001(const CamposDoRegistro& c) { return registro("0001", k0001, c); }
-std::string Registro0002(const CamposDoRegistro& c) { return registro("0002", k0002, c); }
-std::string Registro0003(const CamposDoRegistro& c) { return registro("0003", k0003, c); }
-std::string Registro0004(const CamposDoRegistro& c) { return registro("0004", k0004, c, mesComEstado(c)); }
-std::string Registro0005(const CamposDoRegistro& c, bool comEstado) { return registro("0005", k0005, c, comEstado); }
-std::string Registro0006(const CamposDoRegistro& c) { return registro("0006", k0006, c); }
-std::string Registro0007(const CamposDoRegistro& c) { return registro("0007", k0007, c); }
-std::string Registro0008(const CamposDoRegistro& c) { return registro("0008", k0008, c, mesComEstado(c)); }
-std::string Registro0009(const CamposDoRegistro& c) { return registro("0009", k0009, c); }
-std::string Registro0010(const CamposDoRegistro& c) { return registro("0010", k0010, c); }
+void AcrescentaRegistro(const LayoutRegistro& layout, const Statement& linha, bool comEstado, std::string& saida) {
+    const size_t inicio = saida.size();
+    try {
+        LinhaDeclaracao l(layout.tipo, saida);
+        int coluna = 0;
+        for (const CampoLayout& f : layout.campos) {
+            const CampoLido v = linha.columnView(coluna++);
+            switch (f.codigo) {
+                case Codigo::T: l.T(f.campo, v, f.largura); break;
+                case Codigo::Z: l.Z(f.campo, v, f.largura); break;
+                case Codigo::V: l.V(f.campo, v, f.largura); break;
+                case Codigo::D: l.D(f.campo, v); break;
+                case Codigo::Estado:
+                    if (comEstado) l.T(f.campo, v, f.largura);
+                    break;
+                case Codigo::Tomador:
+                case Codigo::Prestador:
+                    if (marcador(f.codigo, v)) l.T(f.campo, v, f.largura);
+                    else l.Z(f.campo, v, f.largura);
+                    break;
+            }
+        }
+    } catch (...) {
+        saida.resize(inicio);  // no half line left behind
+        throw;
+    }
+}
+
+void AcrescentaRegistro0000(const Statement& mes, const std::string& versaoTabela, const std::string& digestoTabela,
+                            std::string& saida) {
+    LinhaDeclaracao l("0000", saida);
+    l.Z("CD_CNPJ_CPF_DEC", mes.columnView(0), 14);
+    l.fixo(VersaoSistema);
+    l.D("DT_MES", mes.columnView(1));
+    l.T("IN_RET_DS", mes.columnView(2), 1);
+    CampoLido versao;
+    versao.type = CampoLido::Type::Text;
+    versao.text = versaoTabela;
+    l.T("DC_SERV", versao, 5);
+    l.fixo(digestoTabela);
+}
+
 std::string Registro0999(const std::string& digestoArquivo) { return "0999" + digestoArquivo; }
 
 }  // namespace zim

@@ -109,6 +109,28 @@ Value Statement::column(int i) const {
     }
 }
 
+Statement::ColumnView Statement::columnView(int i) const {
+    ColumnView c;
+    switch (sqlite3_column_type(stmt_, i)) {
+        case SQLITE_INTEGER:
+            c.type = ColumnView::Type::Integer;
+            c.integer = sqlite3_column_int64(stmt_, i);
+            break;
+        case SQLITE_FLOAT:
+            c.type = ColumnView::Type::Real;
+            c.real = sqlite3_column_double(stmt_, i);
+            break;
+        case SQLITE_NULL: break;
+        default: {
+            // Blobs read as their bytes, as column() gives them.
+            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt_, i));
+            c.type = ColumnView::Type::Text;
+            c.text = std::string_view(bytes ? bytes : "", size_t(sqlite3_column_bytes(stmt_, i)));
+        }
+    }
+    return c;
+}
+
 Database::Database(const std::string& path, bool create) : path_(path) {
     int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);

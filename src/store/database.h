@@ -35,6 +35,17 @@ public:
     std::string columnName(int i) const;
     Value column(int i) const;  // text, integer, real or null as stored
 
+    // A column of the current row as stored, without copying its text; the
+    // text stays valid until the next step or reset. For readers of many
+    // rows, where a Value per field would cost a copy.
+    struct ColumnView {
+        enum class Type { Null, Integer, Real, Text } type = Type::Null;
+        std::int64_t integer = 0;
+        double real = 0;
+        std::string_view text;
+    };
+    ColumnView columnView(int i) const;
+
 private:
     friend class Database;
     friend class CachedStatement;

@@ -102,7 +102,10 @@ std::vector<TableDef> buildTables() {
                  {{"i_nf_emitida_dia_tipo_nf",
                    plus(kFiveKeys, {"DT_EMIS_NF", "TP_NF", "TP_SERIE_NF", "NR_NF"}), true},
                   {"fk_nf_emitida_dado_fisca", kFiveKeys},
-                  {"fk_nf_emitida_dado_fiscal", kFiveKeys, true}}});
+                  {"fk_nf_emitida_dado_fiscal", kFiveKeys, true},
+                  // A month's invoices of one service in key order, as the
+                  // declaration file lists them, without a sort.
+                  {"i_nf_emitida_mes_numero", plus(kFiveKeys, {"TP_NF", "TP_SERIE_NF", "NR_NF"})}}});
     t.push_back({"nf_complemento", "nf_complemento.db",
                  withKey({text("TP_NF", 5, Y), text("TP_SERIE_NF", 5, Y), integer("NR_NF", Y, kMaxNumber),
                           text("IN_COMPL_NF", 5, Y), integer("NR_NF_FINAL", Required::No, kMaxNumber),
