@@ -13,6 +13,7 @@
 
 #include "base/erro.h"
 #include "base/progress.h"
+#include "declaration/block_writer.h"
 #include "declaration/digest.h"
 #include "declaration/layout.h"
 #include "store/database.h"
@@ -45,14 +46,22 @@ public:
         if (!temporario_.empty()) unlink(temporario_.c_str());
     }
 
-    // Lines are appended here in place; written out in 64 kB blocks.
-    std::string& buffer() { return buffer_; }
-    void descarregaSeCheio() {
-        if (buffer_.size() >= 1 << 16) descarrega();
+    // Called from the block writer's thread only, until `conclui`.
+    void escreve(std::string_view bytes) {
+        size_t feito = 0;
+        while (feito < bytes.size()) {
+            const ssize_t n = write(fd_, bytes.data() + feito, bytes.size() - feito);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) falha();
+            feito += size_t(n);
+        }
+        // Start writing the block to disk now, while the next ones are built:
+        // the fsync at the end then waits only for the last blocks.
+        sync_file_range(fd_, escrito_, off_t(bytes.size()), SYNC_FILE_RANGE_WRITE);
+        escrito_ += off_t(bytes.size());
     }
     // Syncs, calls `antes` and renames; from here on the file is in place.
     void conclui(const std::function<void()>& antes) {
-        descarrega();
         if (fsync(fd_) != 0) falha();
         if (close(fd_) != 0) {
             fd_ = -1;
@@ -66,16 +75,6 @@ public:
     }
 
 private:
-    void descarrega() {
-        size_t feito = 0;
-        while (feito < buffer_.size()) {
-            const ssize_t n = write(fd_, buffer_.data() + feito, buffer_.size() - feito);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) falha();
-            feito += size_t(n);
-        }
-        buffer_.clear();
-    }
     [[noreturn]] void falha() const { throw erro("Erro na gravação do arquivo: \r" + std::string(std::strerror(errno))); }
     // The rename itself survives a crash only once the folder is synced.
     void sincronizaPasta() const {
@@ -89,33 +88,10 @@ private:
 
     std::string destino_, temporario_;
     int fd_ = -1;
-    std::string buffer_;
+    off_t escrito_ = 0;
 };
 
-// Lines go to the file with CR LF and to the trailer digest.
-class Escritor {
-public:
-    explicit Escritor(ArquivoTemporario& arquivo) : arquivo_(arquivo) {}
-    // A line built beforehand.
-    void linha(const std::string& l) {
-        linha([&](std::string& saida) { saida += l; });
-    }
-    // A line appended to the file's buffer by `monta`.
-    template <class Monta>
-    void linha(const Monta& monta) {
-        std::string& buffer = arquivo_.buffer();
-        const size_t inicio = buffer.size();
-        monta(buffer);
-        digesto_.linha(std::string_view(buffer).substr(inicio));
-        buffer += "\r\n";
-        arquivo_.descarregaSeCheio();
-    }
-    std::string digesto() { return digesto_.hex(); }
-
-private:
-    ArquivoTemporario& arquivo_;
-    DigestoArquivo digesto_;
-};
+using Escritor = EscritorEmBlocos;
 
 // A statement whose first columns are a record's fields in file order,
 // followed by `extras`. Its rows are read by position.
@@ -390,7 +366,7 @@ void GravaDeclaracao(Database& db, const ChaveDeclaracao& chave, const std::stri
     declaracao.acrescenta(registro0002, comEstado);
 
     ArquivoTemporario arquivo(caminho);
-    Escritor e(arquivo);
+    Escritor e([&](std::string_view bytes) { arquivo.escreve(bytes); });
     e.linha(registro0000);
     e.linha(registro0001);
     posicao(opcoes.progresso, 7);
@@ -404,7 +380,7 @@ void GravaDeclaracao(Database& db, const ChaveDeclaracao& chave, const std::stri
     servicos.executa({chave.cnpjCpf, chave.ccm});
     while (servicos.proxima()) e.linha([&](std::string& s) { servicos.acrescenta(s, comEstado); });
     posicao(opcoes.progresso, 11);
-    arquivo.buffer() += Registro0999(e.digesto()) + "\r\n";
+    arquivo.escreve(Registro0999(e.conclui()) + "\r\n");
     arquivo.conclui(opcoes.antesDeRenomear);
     posicao(opcoes.progresso, 12);
 }

@@ -66,13 +66,15 @@ Conversor& conversor() {
 // the offset of the character, when one has no Windows-1252 form.
 bool acrescentaCp1252(std::string_view texto, std::string& saida, size_t& erroEm) {
     const size_t inicio = saida.size();
-    for (size_t i = 0; i < texto.size(); ++i) {
-        const auto c = static_cast<unsigned char>(texto[i]);
-        if (c < 0x80) {
-            saida += char(c);
-            continue;
-        }
-        const auto seguinte = i + 1 < texto.size() ? static_cast<unsigned char>(texto[i + 1]) : 0;
+    size_t i = 0;
+    while (i < texto.size()) {
+        // A run of ASCII goes in one piece.
+        size_t fim = i;
+        while (fim < texto.size() && static_cast<unsigned char>(texto[fim]) < 0x80) ++fim;
+        saida.append(texto.data() + i, fim - i);
+        if (fim == texto.size()) break;
+        const auto c = static_cast<unsigned char>(texto[fim]);
+        const auto seguinte = fim + 1 < texto.size() ? static_cast<unsigned char>(texto[fim + 1]) : 0;
         if (c == 0xC2 && seguinte >= 0xA0 && seguinte <= 0xBF) {
             saida += char(seguinte);
         } else if (c == 0xC3 && seguinte >= 0x80 && seguinte <= 0xBF) {
@@ -84,7 +86,7 @@ bool acrescentaCp1252(std::string_view texto, std::string& saida, size_t& erroEm
             saida += convertido;
             return true;
         }
-        ++i;
+        i = fim + 2;
     }
     return true;
 }
@@ -160,6 +162,15 @@ void LinhaDeclaracao::T(const char* campo, const CampoLido& valor, int largura) 
 }
 
 void LinhaDeclaracao::Z(const char* campo, const CampoLido& valor, int largura) {
+    // Numbers (the usual case) are ASCII: the zeros go first, no shifting.
+    if (valor.type == CampoLido::Type::Integer) {
+        char buffer[24];
+        const std::string_view texto = digitos(valor.integer, buffer);
+        const auto l = size_t(largura);
+        if (texto.size() < l) saida_.append(l - texto.size(), '0');
+        saida_.append(texto.substr(0, l));
+        return;
+    }
     const size_t inicio = saida_.size();
     ajusta(inicio, acrescenta(campo, valor), largura, '0', false);
 }
