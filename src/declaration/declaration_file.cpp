@@ -227,6 +227,10 @@ private:
                 });
             });
         }
+        // The range ends at the series' last invoice, so every child in it
+        // was either written or passed over; one left would be one lost.
+        if (haDeducao || haComplemento)
+            throw std::logic_error("deduções ou complementos fora da ordem das notas fiscais");
     }
 
     // Passes over the children before the current invoice and writes its

@@ -129,6 +129,53 @@ TEST(Currency, RoundsAndSumsAsTheFileAndTotalsNeed) {
     EXPECT_NE(somaDouble, 1.0);
 }
 
+// Deductions and complements are read per invoice series over a number
+// range: the invoices of another service or month inside that range must
+// keep their own children, and each invoice must get all of its own.
+TEST_F(DeclarationFile, EachInvoiceGetsItsOwnChildrenWhenOtherMonthsShareTheNumberRange) {
+    const auto roda = [&](const std::string& sql) { db().run(sql); };
+    const std::string dec = "'" + test::kEmpresa + "', '" + test::kEmpresaCcm + "'";
+    roda("INSERT INTO declaracao_servico (CD_CNPJ_CPF_DEC, CD_CCM_DEC, DT_MES, TP_REG_DS) VALUES (" + dec +
+         ", '2006-04-01', 'M')");
+    for (const char* mesServico : {"'2006-03-01', 'N', '99999'", "'2006-04-01', 'N', '17141'"})
+        roda("INSERT INTO dado_fiscal (CD_CNPJ_CPF_DEC, CD_CCM_DEC, DT_MES, TP_DF, NR_SERV, IN_MOV_DF, IN_REG_ESTIM) "
+             "VALUES (" + dec + ", " + mesServico + ", 'S', 'N')");
+    // 10 and 12 belong to March's service 99999, 11 to April; 2 and 3 are March's 17141 invoices of the golden month.
+    for (const char* nota : {"10, '2006-03-01', '99999'", "11, '2006-04-01', '17141'", "12, '2006-03-01', '99999'"})
+        roda("INSERT INTO nf_emitida (CD_CNPJ_CPF_DEC, CD_CCM_DEC, TP_NF, TP_SERIE_NF, NR_NF, DT_MES, NR_SERV, TP_DF, "
+             "IN_SIT_NF, PC_ISS_NF, VL_ISS_TOM) VALUES (" + dec + ", 'NFS', 'A', " + nota + ", 'N', 'T', 5, 0)");
+    for (const char* filho : {"10, 1", "11, 2", "12, 3", "12, 4", "2, 5"})
+        roda("INSERT INTO deducao (CD_CNPJ_CPF_DEC, CD_CCM_DEC, TP_NF, TP_SERIE_NF, NR_NF, NR_DOC_DED, TP_DED, "
+             "NM_RZSOC_DED, DT_EMIS_DED, NM_MUNI_DED) VALUES (" + dec + ", 'NFS', 'A', " + filho +
+             ", 'M', 'FORNECEDOR', '2006-03-01', 'CAMPINAS')");
+    for (const char* filho : {"11, 'E'", "12, 'E'", "12, 'I'"})
+        roda("INSERT INTO nf_complemento (CD_CNPJ_CPF_DEC, CD_CCM_DEC, TP_NF, TP_SERIE_NF, NR_NF, IN_COMPL_NF) VALUES (" +
+             dec + ", 'NFS', 'A', " + filho + ")");
+
+    // The invoice lines of series NFS A and their children, as "type number [document]".
+    std::vector<std::string> linhas;
+    std::istringstream arquivo(test::readAll(grava(empresa, false)));
+    for (std::string l; std::getline(arquivo, l);) {
+        const std::string tipo = l.substr(0, 4);
+        const bool nota = tipo == "0004" || tipo == "0005";
+        if (!nota && tipo != "0006") continue;
+        const std::string serie = nota ? l.substr(18, 10) : l.substr(18, 5) + l.substr(31, 5);
+        if (serie != "NFS  A    " && serie != "A    NFS  ") continue;
+        const int numero = std::stoi(l.substr(nota ? 28 : 23, 8));
+        std::string linha = tipo + " " + std::to_string(numero);
+        if (tipo == "0005") linha += " doc " + std::to_string(std::stoi(l.substr(4 + 14 + 5 + 5 + 8 + 1 + 100 + 10, 8)));
+        if (tipo == "0006") linha += " " + l.substr(4 + 14 + 5 + 8 + 5 + 8 + 100, 5);
+        linhas.push_back(linha);
+    }
+    const std::vector<std::string> esperadas = {
+        // service 17141 (the golden month's invoices, with the new deduction of 2)
+        "0004 1", "0005 1 doc 100", "0005 1 doc 101", "0006 1 I    ", "0004 2", "0005 2 doc 5", "0004 3",
+        "0006 3 E    ",
+        // service 99999: nothing of April's 11
+        "0004 10", "0005 10 doc 1", "0004 12", "0005 12 doc 3", "0005 12 doc 4", "0006 12 E    ", "0006 12 I    "};
+    EXPECT_EQ(linhas, esperadas);
+}
+
 TEST_F(DeclarationFile, TableDigestIsTheMd5OfItsCanonicalText) {
     db().run(
         "INSERT INTO servico_detalhe (NR_SERV, DT_INI_SERV, DT_FIM_SERV, DC_SERV, TP_SERV, NR_SERV_RECOL, "
