@@ -41,6 +41,10 @@ struct World {
         zim::test::GeraMesSintetico(w.dtm->DBZIM, mes);
         pasta = w.dir.str() + "/saida";
         std::filesystem::create_directory(pasta);
+        // The month's pages reach the disk before the timing starts, so
+        // neither side pays for the writeback of the set-up.
+        w.dtm->DBZIM.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        ::sync();
     }
     zim::ChaveDeclaracao chave() const { return {mes.cnpj, mes.ccm, *zim::Date::fromMonthText(mes.mes)}; }
     std::string gera() {
@@ -90,7 +94,7 @@ int main(int argc, char** argv) {
     const bool check = options.check;
 
     const std::vector<int> sizes = tiny ? std::vector<int>{20, 200, 2000} : std::vector<int>{1000, 10000, 100000};
-    const int runs = tiny ? 1 : 3;
+    const int runs = tiny ? 1 : 5;
     for (int rows : sizes) {
         benchmark::RegisterBenchmark("GenerateDeclarationFile", GenerateDeclarationFile)->Arg(rows)->Iterations(runs)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("WriteSameBytesAndMd5", WriteSameBytesAndMd5)->Arg(rows)->Iterations(runs)->Unit(benchmark::kMillisecond);

@@ -21,8 +21,8 @@ void EscritorEmBlocos::entrega() {
     if (falha_) std::rethrow_exception(falha_);
     fila_.push_back(std::move(atual_));
     if (livres_.empty()) {
-        atual_ = Bloco{};
-        atual_.bytes.reserve(kTamanhoBloco + (kTamanhoBloco >> 2));
+        atual_ = std::string();
+        atual_.reserve(kTamanhoBloco + (kTamanhoBloco >> 2));
     } else {
         atual_ = std::move(livres_.back());
         livres_.pop_back();
@@ -32,16 +32,30 @@ void EscritorEmBlocos::entrega() {
 }
 
 std::string EscritorEmBlocos::conclui() {
-    if (!atual_.bytes.empty()) entrega();
+    if (!atual_.empty()) entrega();
     std::unique_lock lock(mutex_);
     mudou_.wait(lock, [&] { return (fila_.empty() && !ocupado_) || falha_; });
     if (falha_) std::rethrow_exception(falha_);
     return digesto_.hex();
 }
 
+// The lines of one block, each digested and ended with CR LF, written in
+// one piece.
+void EscritorEmBlocos::escreveBloco(const std::string& bloco, std::string& linhas) {
+    linhas.clear();
+    for (size_t pos = 0; pos < bloco.size();) {
+        const size_t inicio = linhas.size();
+        pos = FormataRegistro(bloco, pos, linhas);
+        digesto_.linha(std::string_view(linhas).substr(inicio));
+        linhas += "\r\n";
+    }
+    grava_(linhas);
+}
+
 void EscritorEmBlocos::trabalha() {
+    std::string linhas;
     for (;;) {
-        Bloco bloco;
+        std::string bloco;
         {
             std::unique_lock lock(mutex_);
             mudou_.wait(lock, [&] { return !fila_.empty() || fim_; });
@@ -52,20 +66,13 @@ void EscritorEmBlocos::trabalha() {
         }
         mudou_.notify_all();
         try {
-            const std::string_view bytes(bloco.bytes);
-            size_t inicio = 0;
-            for (size_t fim : bloco.fins) {
-                digesto_.linha(bytes.substr(inicio, fim - inicio));
-                inicio = fim + 2;
-            }
-            grava_(bytes);
+            escreveBloco(bloco, linhas);
         } catch (...) {
             std::lock_guard lock(mutex_);
             falha_ = std::current_exception();
             fila_.clear();
         }
-        bloco.bytes.clear();
-        bloco.fins.clear();
+        bloco.clear();
         {
             std::lock_guard lock(mutex_);
             livres_.push_back(std::move(bloco));

@@ -107,16 +107,18 @@ public:
         for (size_t i = 0; i < parametros.size(); ++i) st_.bind(int(i) + 1, parametros[i]);
     }
     bool proxima() { return st_.step(); }
-    // The record's line at the end of `saida`; a refusal names the row
+    // The record packed at the end of `pacote`; a refusal names the row
     // through `onde`, built only then.
     template <class Onde>
-    void acrescenta(std::string& saida, bool comEstado, const Onde& onde) const {
+    void empacota(std::string& pacote, bool comEstado, const Onde& onde) const {
         try {
-            AcrescentaRegistro(layout_, st_, comEstado, saida);
+            EmpacotaRegistro(layout_, st_, comEstado, pacote);
         } catch (const erro& e) {
             throw erro(std::string(e.what()) + "\r(" + onde() + ")");
         }
     }
+    void empacota(std::string& pacote, bool comEstado) const { EmpacotaRegistro(layout_, st_, comEstado, pacote); }
+    // The record's line at the end of `saida`.
     void acrescenta(std::string& saida, bool comEstado) const { AcrescentaRegistro(layout_, st_, comEstado, saida); }
     // A field of the record, or the extra column `extra` (0 for the first).
     Value campo(const char* nome) const {
@@ -213,17 +215,17 @@ private:
         bool haDeducao = deducoes_.proxima(), haComplemento = complementos_.proxima();
         while (notas_.proxima()) {
             const auto onde = [&] { return daNota(notas_); };
-            e.linha([&](std::string& s) { notas_.acrescenta(s, comEstado, onde); });
+            e.registro([&](std::string& s) { notas_.empacota(s, comEstado, onde); });
             haDeducao = filhos(deducoes_, haDeducao, [&] {
-                e.linha([&](std::string& s) {
-                    deducoes_.acrescenta(s, comEstado, [&] {
+                e.registro([&](std::string& s) {
+                    deducoes_.empacota(s, comEstado, [&] {
                         return "dedução nº " + deducoes_.campo("NR_DOC_DED").asString() + " da " + onde();
                     });
                 });
             });
             haComplemento = filhos(complementos_, haComplemento, [&] {
-                e.linha([&](std::string& s) {
-                    complementos_.acrescenta(s, comEstado, [&] { return "complemento da " + onde(); });
+                e.registro([&](std::string& s) {
+                    complementos_.empacota(s, comEstado, [&] { return "complemento da " + onde(); });
                 });
             });
         }
@@ -259,28 +261,28 @@ void escreveDadosFiscais(Database& db, const std::vector<Value>& mes, bool comEs
 
     dados.executa(mes);
     while (dados.proxima()) {
-        e.linha([&](std::string& s) { dados.acrescenta(s, comEstado); });
+        e.registro([&](std::string& s) { dados.empacota(s, comEstado); });
         std::vector<Value> servico = mes;
         servico.push_back(dados.campo("TP_DF"));
         servico.push_back(dados.campo("NR_SERV"));
         notas.escreve(servico, comEstado, e);
         ingressos.executa(servico);
         while (ingressos.proxima())
-            e.linha([&](std::string& s) {
-                ingressos.acrescenta(s, comEstado, [&] {
+            e.registro([&](std::string& s) {
+                ingressos.empacota(s, comEstado, [&] {
                     return "bilhete de sequência " + ingressos.extra(0).asString() + ", serviço " +
                            ingressos.campo("NR_SERV").asString();
                 });
             });
         documentos.executa(servico);
         while (documentos.proxima())
-            e.linha([&](std::string& s) {
-                documentos.acrescenta(s, comEstado, [&] {
+            e.registro([&](std::string& s) {
+                documentos.empacota(s, comEstado, [&] {
                     return "documento de serviço tomado de sequência " + documentos.extra(0).asString();
                 });
             });
         regime.executa(servico);
-        if (regime.proxima()) e.linha([&](std::string& s) { regime.acrescenta(s, comEstado); });
+        if (regime.proxima()) e.registro([&](std::string& s) { regime.empacota(s, comEstado); });
     }
 }
 
@@ -382,7 +384,7 @@ void GravaDeclaracao(Database& db, const ChaveDeclaracao& chave, const std::stri
     LeituraDoRegistro servicos(db, kRegistro0010, "", "",
                                "FROM servico_declarante WHERE CD_CNPJ_CPF_DEC = ? AND CD_CCM_DEC = ? ORDER BY NR_SERV");
     servicos.executa({chave.cnpjCpf, chave.ccm});
-    while (servicos.proxima()) e.linha([&](std::string& s) { servicos.acrescenta(s, comEstado); });
+    while (servicos.proxima()) e.registro([&](std::string& s) { servicos.empacota(s, comEstado); });
     posicao(opcoes.progresso, 11);
     arquivo.escreve(Registro0999(e.conclui()) + "\r\n");
     arquivo.conclui(opcoes.antesDeRenomear);

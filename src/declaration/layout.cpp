@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "base/currency.h"
 #include "base/erro.h"
@@ -103,113 +104,163 @@ std::string_view aparado(std::string_view t) {
     return t.substr(ini, t.find_last_not_of(' ') - ini + 1);
 }
 
-}  // namespace
-
-// Plain ASCII is the same bytes in Windows-1252: most fields skip iconv.
-std::optional<std::string> ParaWindows1252(const std::string& utf8) {
-    std::string out;
+// Appends the Windows-1252 form of a field's text, or refuses it naming the
+// field, the record and the character.
+void acrescentaTextoCp1252(const char* tipo, const char* campo, std::string_view texto, std::string& saida) {
+    const size_t inicio = saida.size();
     size_t erroEm = 0;
-    if (!acrescentaCp1252(utf8, out, erroEm)) return std::nullopt;
-    return out;
-}
-
-bool MesComEstado(const Date& mes) { return mes >= *Date::fromDisplay(DataVigenciaVersao); }
-
-LinhaDeclaracao::LinhaDeclaracao(const char* tipo, std::string& saida) : tipo_(tipo), saida_(saida) {
-    saida_ += tipo;
-}
-
-void LinhaDeclaracao::fixo(std::string_view texto) {
-    CampoLido c;
-    c.type = CampoLido::Type::Text;
-    c.text = texto;
-    acrescenta("", c);
-}
-
-// The text a field is written from: text as stored, an integer's digits (a
-// real stored in an integer field is cut to its integer part).
-size_t LinhaDeclaracao::acrescenta(const char* campo, const CampoLido& valor) {
-    char buffer[24];
-    std::string_view texto;
-    switch (valor.type) {
-        case CampoLido::Type::Null: return 0;
-        case CampoLido::Type::Integer: texto = digitos(valor.integer, buffer); break;
-        case CampoLido::Type::Real: texto = digitos(std::int64_t(valor.real), buffer); break;
-        case CampoLido::Type::Text: texto = valor.text; break;
-    }
-    const size_t inicio = saida_.size();
-    size_t erroEm = 0;
-    if (acrescentaCp1252(texto, saida_, erroEm)) return saida_.size() - inicio;
-    saida_.resize(inicio);
-    throw erro("O campo " + std::string(campo) + " do registro " + tipo_ + " contém o caractere \"" +
+    if (acrescentaCp1252(texto, saida, erroEm)) return;
+    saida.resize(inicio);
+    throw erro("O campo " + std::string(campo) + " do registro " + tipo + " contém o caractere \"" +
                caractereEm(texto, erroEm) +
                "\", que não existe no código de página Windows-1252 do arquivo de declaração:\r\"" +
                std::string(texto) + "\"\rCorrija o texto e gere o arquivo novamente.");
 }
 
-// Fits the `tamanho` bytes written from `inicio` to the width: cut, or padded
-// on the right (aEsquerda, aligned left) or on the left.
-void LinhaDeclaracao::ajusta(size_t inicio, size_t tamanho, int largura, char preenche, bool aEsquerda) {
-    const auto l = size_t(largura);
-    if (tamanho >= l) saida_.resize(inicio + l);
-    else if (aEsquerda) saida_.append(l - tamanho, preenche);
-    else saida_.insert(inicio, l - tamanho, preenche);
-}
+// One line being formatted at the end of `saida`, field after field. Texts
+// come already in Windows-1252; numbers and dates as stored.
+class Linha {
+public:
+    Linha(const char* tipo, std::string& saida) : saida_(saida) { saida_ += tipo; }
 
-void LinhaDeclaracao::T(const char* campo, const CampoLido& valor, int largura) {
-    const size_t inicio = saida_.size();
-    ajusta(inicio, acrescenta(campo, valor), largura, ' ', true);
-}
-
-void LinhaDeclaracao::Z(const char* campo, const CampoLido& valor, int largura) {
-    // Numbers (the usual case) are ASCII: the zeros go first, no shifting.
-    if (valor.type == CampoLido::Type::Integer) {
+    void fixo(std::string_view bytes) { saida_ += bytes; }
+    // Left-aligned, padded with blanks, cut to the width; null is blanks.
+    void T(const CampoLido& valor, int largura) {
         char buffer[24];
-        const std::string_view texto = digitos(valor.integer, buffer);
+        ajusta(textoDe(valor, buffer), largura, ' ', true);
+    }
+    // Left-padded with "0", cut to the width; null is zeros.
+    void Z(const CampoLido& valor, int largura) {
+        char buffer[24];
+        ajusta(textoDe(valor, buffer), largura, '0', false);
+    }
+    // An amount or percentage in hundredths (Currency::hundredthsRounded),
+    // then as Z; null is 0.
+    void V(const CampoLido& valor, int largura) {
+        double numero = 0;
+        switch (valor.type) {
+            case CampoLido::Type::Null: break;
+            case CampoLido::Type::Integer: numero = double(valor.integer); break;
+            case CampoLido::Type::Real: numero = valor.real; break;
+            case CampoLido::Type::Text: numero = Value(std::string(valor.text)).asDouble(); break;
+        }
+        CampoLido centesimos;
+        centesimos.type = CampoLido::Type::Integer;
+        centesimos.integer =
+            valor.type == CampoLido::Type::Null ? 0 : Currency::fromDouble(numero).hundredthsRounded();
+        Z(centesimos, largura);
+    }
+    // "dd/mm/yyyy" of a stored date; anything else is 10 blanks.
+    void D(const CampoLido& valor) {
+        std::optional<Date> data;
+        if (valor.type == CampoLido::Type::Text) {
+            data = Date::fromIso(valor.text);
+            if (!data) data = Date::fromDisplay(valor.text);
+        }
+        const std::string texto = data ? data->display() : std::string();
+        ajusta(texto, 10, ' ', true);
+    }
+
+private:
+    // The text a T or Z field is written from: text as stored, an integer's
+    // digits (a real stored in an integer field is cut to its integer part).
+    static std::string_view textoDe(const CampoLido& valor, char (&buffer)[24]) {
+        switch (valor.type) {
+            case CampoLido::Type::Null: return {};
+            case CampoLido::Type::Integer: return digitos(valor.integer, buffer);
+            case CampoLido::Type::Real: return digitos(std::int64_t(valor.real), buffer);
+            case CampoLido::Type::Text: break;
+        }
+        return valor.text;
+    }
+    void ajusta(std::string_view texto, int largura, char preenche, bool aEsquerda) {
         const auto l = size_t(largura);
-        if (texto.size() < l) saida_.append(l - texto.size(), '0');
-        saida_.append(texto.substr(0, l));
-        return;
+        if (texto.size() >= l) {
+            saida_.append(texto.substr(0, l));
+        } else if (aEsquerda) {
+            saida_.append(texto);
+            saida_.append(l - texto.size(), preenche);
+        } else {
+            saida_.append(l - texto.size(), preenche);
+            saida_.append(texto);
+        }
     }
-    const size_t inicio = saida_.size();
-    ajusta(inicio, acrescenta(campo, valor), largura, '0', false);
+
+    std::string& saida_;
+};
+
+// A packed record: its number (0 for a line already built, then the line's
+// length and bytes) and whether places carry a state, then each field as a
+// mark and its value. Texts of T and Z fields are packed in Windows-1252;
+// the rest as stored.
+enum Marca : char { kNulo, kInteiro, kReal, kTexto };
+
+template <class T>
+void poe(std::string& pacote, T valor) {
+    pacote.append(reinterpret_cast<const char*>(&valor), sizeof valor);
 }
 
-void LinhaDeclaracao::V(const char* campo, const CampoLido& valor, int largura) {
-    double numero = 0;
-    switch (valor.type) {
-        case CampoLido::Type::Null: break;
-        case CampoLido::Type::Integer: numero = double(valor.integer); break;
-        case CampoLido::Type::Real: numero = valor.real; break;
-        case CampoLido::Type::Text: numero = Value(std::string(valor.text)).asDouble(); break;
-    }
-    CampoLido centesimos;
-    centesimos.type = CampoLido::Type::Integer;
-    centesimos.integer = valor.type == CampoLido::Type::Null ? 0 : Currency::fromDouble(numero).hundredthsRounded();
-    Z(campo, centesimos, largura);
+template <class T>
+T tira(std::string_view pacote, size_t& pos) {
+    T valor;
+    std::memcpy(&valor, pacote.data() + pos, sizeof valor);
+    pos += sizeof valor;
+    return valor;
 }
 
-void LinhaDeclaracao::D(const char* campo, const CampoLido& valor) {
-    std::optional<Date> data;
-    if (valor.type == CampoLido::Type::Text) {
-        data = Date::fromIso(valor.text);
-        if (!data) data = Date::fromDisplay(valor.text);
+void empacotaComoGuardado(const CampoLido& v, std::string& pacote) {
+    switch (v.type) {
+        case CampoLido::Type::Null: pacote += kNulo; break;
+        case CampoLido::Type::Integer:
+            pacote += kInteiro;
+            poe(pacote, v.integer);
+            break;
+        case CampoLido::Type::Real:
+            pacote += kReal;
+            poe(pacote, v.real);
+            break;
+        case CampoLido::Type::Text:
+            pacote += kTexto;
+            poe(pacote, std::uint32_t(v.text.size()));
+            pacote += v.text;
+            break;
     }
-    const std::string texto = data ? data->display() : std::string();
-    CampoLido c;
-    c.type = CampoLido::Type::Text;
-    c.text = texto;
-    T(campo, c, 10);
 }
 
-namespace {
+CampoLido desempacota(std::string_view pacote, size_t& pos) {
+    CampoLido v;
+    switch (pacote[pos++]) {
+        case kInteiro:
+            v.type = CampoLido::Type::Integer;
+            v.integer = tira<std::int64_t>(pacote, pos);
+            break;
+        case kReal:
+            v.type = CampoLido::Type::Real;
+            v.real = tira<double>(pacote, pos);
+            break;
+        case kTexto: {
+            const auto n = tira<std::uint32_t>(pacote, pos);
+            v.type = CampoLido::Type::Text;
+            v.text = pacote.substr(pos, n);
+            pos += n;
+            break;
+        }
+        default: break;
+    }
+    return v;
+}
 
+// The counterpart markers, as packed (Windows-1252).
 bool marcador(Codigo codigo, const CampoLido& v) {
     if (v.type != CampoLido::Type::Text) return false;
     const std::string_view t = aparado(v.text);
-    if (codigo == Codigo::Tomador) return t == "MESMO CNPJ/CPF" || t == "NÃO POSSUI";
+    if (codigo == Codigo::Tomador) return t == "MESMO CNPJ/CPF" || t == "N\xC3O POSSUI";
     return t == "MESMO CNPJ/CPF" || t == "mesmo cnpj/cpf";
 }
+
+}  // namespace
+
+namespace {
 
 using enum Codigo;
 
@@ -278,10 +329,34 @@ const CampoLayout k0010[] = {{Z, "CD_CNPJ_CPF_DEC", 14}, {T, "NR_SERV", 5}};
 
 }  // namespace
 
-const LayoutRegistro kRegistro0001{"0001", k0001}, kRegistro0002{"0002", k0002}, kRegistro0003{"0003", k0003},
-    kRegistro0004{"0004", k0004}, kRegistro0005{"0005", k0005}, kRegistro0006{"0006", k0006},
-    kRegistro0007{"0007", k0007}, kRegistro0008{"0008", k0008}, kRegistro0009{"0009", k0009},
-    kRegistro0010{"0010", k0010};
+const LayoutRegistro kRegistro0001{"0001", 1, k0001}, kRegistro0002{"0002", 2, k0002},
+    kRegistro0003{"0003", 3, k0003}, kRegistro0004{"0004", 4, k0004}, kRegistro0005{"0005", 5, k0005},
+    kRegistro0006{"0006", 6, k0006}, kRegistro0007{"0007", 7, k0007}, kRegistro0008{"0008", 8, k0008},
+    kRegistro0009{"0009", 9, k0009}, kRegistro0010{"0010", 10, k0010};
+
+namespace {
+
+const LayoutRegistro* const kRegistros[] = {nullptr,        &kRegistro0001, &kRegistro0002, &kRegistro0003,
+                                            &kRegistro0004, &kRegistro0005, &kRegistro0006, &kRegistro0007,
+                                            &kRegistro0008, &kRegistro0009, &kRegistro0010};
+
+// The fields packed in Windows-1252: texts of the fields written as text
+// (amounts and dates are read as numbers and dates, never converted).
+bool convertido(Codigo codigo, bool comEstado) {
+    return codigo != Codigo::V && codigo != Codigo::D && (codigo != Codigo::Estado || comEstado);
+}
+
+}  // namespace
+
+// Plain ASCII is the same bytes in Windows-1252: most fields skip iconv.
+std::optional<std::string> ParaWindows1252(const std::string& utf8) {
+    std::string out;
+    size_t erroEm = 0;
+    if (!acrescentaCp1252(utf8, out, erroEm)) return std::nullopt;
+    return out;
+}
+
+bool MesComEstado(const Date& mes) { return mes >= *Date::fromDisplay(DataVigenciaVersao); }
 
 std::string ColunasDoRegistro(const LayoutRegistro& layout, const std::string& prefixo) {
     std::string colunas;
@@ -289,45 +364,97 @@ std::string ColunasDoRegistro(const LayoutRegistro& layout, const std::string& p
     return colunas;
 }
 
-void AcrescentaRegistro(const LayoutRegistro& layout, const Statement& linha, bool comEstado, std::string& saida) {
-    const size_t inicio = saida.size();
+void EmpacotaRegistro(const LayoutRegistro& layout, const Statement& linha, bool comEstado, std::string& pacote) {
+    const size_t inicio = pacote.size();
+    pacote += char(layout.numero);
+    pacote += char(comEstado);
     try {
-        LinhaDeclaracao l(layout.tipo, saida);
         int coluna = 0;
         for (const CampoLayout& f : layout.campos) {
             const CampoLido v = linha.columnView(coluna++);
-            switch (f.codigo) {
-                case Codigo::T: l.T(f.campo, v, f.largura); break;
-                case Codigo::Z: l.Z(f.campo, v, f.largura); break;
-                case Codigo::V: l.V(f.campo, v, f.largura); break;
-                case Codigo::D: l.D(f.campo, v); break;
-                case Codigo::Estado:
-                    if (comEstado) l.T(f.campo, v, f.largura);
-                    break;
-                case Codigo::Tomador:
-                case Codigo::Prestador:
-                    if (marcador(f.codigo, v)) l.T(f.campo, v, f.largura);
-                    else l.Z(f.campo, v, f.largura);
-                    break;
+            if (v.type != CampoLido::Type::Text || !convertido(f.codigo, comEstado)) {
+                empacotaComoGuardado(v, pacote);
+                continue;
             }
+            pacote += kTexto;
+            const size_t tamanho = pacote.size();
+            poe(pacote, std::uint32_t(0));
+            acrescentaTextoCp1252(layout.tipo, f.campo, v.text, pacote);
+            const auto n = std::uint32_t(pacote.size() - tamanho - sizeof(std::uint32_t));
+            std::memcpy(pacote.data() + tamanho, &n, sizeof n);
         }
     } catch (...) {
-        saida.resize(inicio);  // no half line left behind
+        pacote.resize(inicio);  // nothing of a refused record is left
         throw;
     }
 }
 
+void EmpacotaLinha(std::string_view linha, std::string& pacote) {
+    pacote += char(0);
+    poe(pacote, std::uint32_t(linha.size()));
+    pacote += linha;
+}
+
+size_t FormataRegistro(std::string_view pacote, size_t pos, std::string& saida) {
+    const auto numero = static_cast<unsigned char>(pacote[pos++]);
+    if (numero == 0) {
+        const auto n = tira<std::uint32_t>(pacote, pos);
+        saida += pacote.substr(pos, n);
+        return pos + n;
+    }
+    const LayoutRegistro& layout = *kRegistros[numero];
+    const bool comEstado = pacote[pos++] != 0;
+    Linha l(layout.tipo, saida);
+    for (const CampoLayout& f : layout.campos) {
+        const CampoLido v = desempacota(pacote, pos);
+        switch (f.codigo) {
+            case Codigo::T: l.T(v, f.largura); break;
+            case Codigo::Z: l.Z(v, f.largura); break;
+            case Codigo::V: l.V(v, f.largura); break;
+            case Codigo::D: l.D(v); break;
+            case Codigo::Estado:
+                if (comEstado) l.T(v, f.largura);
+                break;
+            case Codigo::Tomador:
+            case Codigo::Prestador:
+                if (marcador(f.codigo, v)) l.T(v, f.largura);
+                else l.Z(v, f.largura);
+                break;
+        }
+    }
+    return pos;
+}
+
+void AcrescentaRegistro(const LayoutRegistro& layout, const Statement& linha, bool comEstado, std::string& saida) {
+    std::string pacote;
+    EmpacotaRegistro(layout, linha, comEstado, pacote);
+    FormataRegistro(pacote, 0, saida);
+}
+
 void AcrescentaRegistro0000(const Statement& mes, const std::string& versaoTabela, const std::string& digestoTabela,
                             std::string& saida) {
-    LinhaDeclaracao l("0000", saida);
-    l.Z("CD_CNPJ_CPF_DEC", mes.columnView(0), 14);
+    // Each text in Windows-1252 first, as any record's.
+    std::string textos[3];
+    const auto texto = [&](int coluna, const char* campo) {
+        CampoLido v = mes.columnView(coluna);
+        if (v.type != CampoLido::Type::Text) return v;
+        acrescentaTextoCp1252("0000", campo, v.text, textos[coluna]);
+        v.text = textos[coluna];
+        return v;
+    };
+    const CampoLido cnpj = texto(0, "CD_CNPJ_CPF_DEC"), retificacao = texto(2, "IN_RET_DS");
+    std::string versao;
+    acrescentaTextoCp1252("0000", "DC_SERV", versaoTabela, versao);
+    CampoLido versaoLida;
+    versaoLida.type = CampoLido::Type::Text;
+    versaoLida.text = versao;
+
+    Linha l("0000", saida);
+    l.Z(cnpj, 14);
     l.fixo(VersaoSistema);
-    l.D("DT_MES", mes.columnView(1));
-    l.T("IN_RET_DS", mes.columnView(2), 1);
-    CampoLido versao;
-    versao.type = CampoLido::Type::Text;
-    versao.text = versaoTabela;
-    l.T("DC_SERV", versao, 5);
+    l.D(mes.columnView(1));
+    l.T(retificacao, 1);
+    l.T(versaoLida, 5);
     l.fixo(digestoTabela);
 }
 

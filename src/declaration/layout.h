@@ -4,10 +4,8 @@
 // into Windows-1252 bytes; a line is the record type followed by its fields,
 // without its line end.
 //
-// Records are written straight from the rows of a statement whose first
-// columns are the record's fields in file order (ColunasDoRegistro gives
-// them), appended to the caller's buffer: a month of 100k invoices is
-// written without a copy per field.
+// Records are written from the rows of a statement whose first columns are
+// the record's fields in file order (ColunasDoRegistro gives them).
 #include <optional>
 #include <span>
 #include <string>
@@ -27,33 +25,6 @@ bool MesComEstado(const Date& mes);
 
 using CampoLido = Statement::ColumnView;
 
-// One line being built, field after field, at the end of `saida`. A text
-// with a character that has no Windows-1252 form is refused with a message
-// naming the field and the record.
-class LinhaDeclaracao {
-public:
-    LinhaDeclaracao(const char* tipo, std::string& saida);
-
-    // Characters written as they are (record type, version, digests).
-    void fixo(std::string_view texto);
-    // Left-aligned, padded with blanks, cut to the width; null is blanks.
-    void T(const char* campo, const CampoLido& valor, int largura);
-    // Left-padded with "0", cut to the width; null is zeros.
-    void Z(const char* campo, const CampoLido& valor, int largura);
-    // An amount or percentage in hundredths (Currency::hundredthsRounded),
-    // then as Z; null is 0.
-    void V(const char* campo, const CampoLido& valor, int largura);
-    // "dd/mm/yyyy" of a stored date; anything else is 10 blanks.
-    void D(const char* campo, const CampoLido& valor);
-
-private:
-    // Appends the Windows-1252 form of the field's text; returns its length.
-    size_t acrescenta(const char* campo, const CampoLido& valor);
-    void ajusta(size_t inicio, size_t tamanho, int largura, char preenche, bool aEsquerda);
-    const char* tipo_;
-    std::string& saida_;
-};
-
 // How a field of a record is written. The two place-dependent kinds follow
 // the month: a state only from DataVigenciaVersao on; a counterpart
 // identifier as text when it holds a marker, zero-padded otherwise.
@@ -67,6 +38,7 @@ struct CampoLayout {
 
 struct LayoutRegistro {
     const char* tipo;
+    unsigned char numero;  // the record type as a number, 1 for "0001"
     std::span<const CampoLayout> campos;
 };
 
@@ -78,9 +50,20 @@ extern const LayoutRegistro kRegistro0001, kRegistro0002, kRegistro0003, kRegist
 // (a table alias and its dot, or nothing), for the SELECT that feeds it.
 std::string ColunasDoRegistro(const LayoutRegistro& layout, const std::string& prefixo = "");
 
-// Appends the record's line to `saida` from the current row of `linha`,
-// whose first columns are the record's fields. `comEstado`: the month
-// carries places with a state.
+// A record is written in two steps. EmpacotaRegistro runs while the
+// statement is on the row: it copies the record's fields into `pacote`, the
+// texts already in Windows-1252, and refuses a character without a form
+// there, naming the field and the record (the package is left as it was).
+// FormataRegistro, later and possibly on another thread, turns one packed
+// record into its fixed-width line. `comEstado`: the month carries places
+// with a state.
+void EmpacotaRegistro(const LayoutRegistro& layout, const Statement& linha, bool comEstado, std::string& pacote);
+// A line already built (the header records), packed as one record.
+void EmpacotaLinha(std::string_view linha, std::string& pacote);
+// Appends the line of the record packed at `pos` (without its line end) and
+// returns where the next record begins.
+size_t FormataRegistro(std::string_view pacote, size_t pos, std::string& saida);
+// Both steps at once: the record's line at the end of `saida`.
 void AcrescentaRegistro(const LayoutRegistro& layout, const Statement& linha, bool comEstado, std::string& saida);
 
 // "0000" from the month's CD_CNPJ_CPF_DEC, DT_MES and IN_RET_DS (the first
