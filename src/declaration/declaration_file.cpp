@@ -120,14 +120,16 @@ public:
     void empacota(std::string& pacote, bool comEstado) const { EmpacotaRegistro(layout_, st_, comEstado, pacote); }
     // The record's line at the end of `saida`.
     void acrescenta(std::string& saida, bool comEstado) const { AcrescentaRegistro(layout_, st_, comEstado, saida); }
-    // A field of the record, or the extra column `extra` (0 for the first).
-    Value campo(const char* nome) const {
+    // The position of a field of the record among the statement's columns.
+    int coluna(const char* nome) const {
         for (size_t i = 0; i < layout_.campos.size(); ++i)
-            if (std::string_view(layout_.campos[i].campo) == nome) return st_.column(int(i));
+            if (std::string_view(layout_.campos[i].campo) == nome) return int(i);
         throw std::logic_error(std::string("campo fora do registro: ") + nome);
     }
+    Value campo(const char* nome) const { return st_.column(coluna(nome)); }
+    Statement::ColumnView lido(int coluna) const { return st_.columnView(coluna); }
+    // The extra column `extra` (0 for the first).
     Value extra(int extra) const { return st_.column(primeiroExtra() + extra); }
-    Statement::ColumnView extraLido(int extra) const { return st_.columnView(primeiroExtra() + extra); }
 
 private:
     int primeiroExtra() const { return int(layout_.campos.size()); }
@@ -189,10 +191,10 @@ public:
     explicit NotasDoServico(Database& db)
         : series_(db, std::string("SELECT TP_NF, TP_SERIE_NF, MIN(NR_NF), MAX(NR_NF) ") + kNotasDoServico +
                           " GROUP BY TP_NF, TP_SERIE_NF ORDER BY TP_NF, TP_SERIE_NF"),
-          notas_(db, kRegistro0004, "", "NR_NF",
+          notas_(db, kRegistro0004, "", "",
                  std::string(kNotasDoServico) + " AND TP_NF = ? AND TP_SERIE_NF = ? ORDER BY NR_NF"),
-          deducoes_(db, kRegistro0005, "", "NR_NF", filhosDaFaixa("deducao", "CD_CNPJ_CPF_DED, NR_DOC_DED, TP_DED")),
-          complementos_(db, kRegistro0006, "", "NR_NF", filhosDaFaixa("nf_complemento", "IN_COMPL_NF")) {}
+          deducoes_(db, kRegistro0005, "", "", filhosDaFaixa("deducao", "CD_CNPJ_CPF_DED, NR_DOC_DED, TP_DED")),
+          complementos_(db, kRegistro0006, "", "", filhosDaFaixa("nf_complemento", "IN_COMPL_NF")) {}
 
     void escreve(const std::vector<Value>& servico, bool comEstado, Escritor& e) {
         series_.reset();
@@ -239,7 +241,8 @@ private:
     // own; false once the child statement is exhausted.
     template <class Escreve>
     bool filhos(LeituraDoRegistro& filho, bool ha, const Escreve& escreve) {
-        const auto numero = [&] { return comparaComoSqlite(filho.extraLido(0), notas_.extraLido(0)); };
+        const int doFilho = &filho == &deducoes_ ? nrDeducao_ : nrComplemento_;
+        const auto numero = [&] { return comparaComoSqlite(filho.lido(doFilho), notas_.lido(nrNota_)); };
         for (; ha && numero() < 0; ha = filho.proxima()) {}
         for (; ha && numero() == 0; ha = filho.proxima()) escreve();
         return ha;
@@ -247,6 +250,9 @@ private:
 
     Statement series_;
     LeituraDoRegistro notas_, deducoes_, complementos_;
+    // Where NR_NF is in each statement.
+    const int nrNota_ = notas_.coluna("NR_NF"), nrDeducao_ = deducoes_.coluna("NR_NF"),
+              nrComplemento_ = complementos_.coluna("NR_NF");
 };
 
 // Records 0003 to 0009 of every declared service of the month, in key order.
