@@ -3,6 +3,10 @@
 // text without a Windows-1252 form and the file put in place whole or not at all.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -10,9 +14,11 @@
 
 #include "base/currency.h"
 #include "base/erro.h"
+#include "declaration/block_writer.h"
 #include "declaration/declaration_file.h"
 #include "support/declaration_rows.h"
 #include "support/fixture.h"
+#include "support/synthetic_month.h"
 
 namespace zim {
 namespace {
@@ -240,6 +246,73 @@ TEST_F(DeclarationFile, AFailureBeforeTheRenameLeavesTheOldFileAndNoOther) {
     } catch (const erro& e) {
         EXPECT_EQ(std::string(e.what()).rfind("Erro na criação do arquivo: \r", 0), 0u) << e.what();
     }
+}
+
+// A disk that fills up while the file is written: a file-size limit makes
+// write() fail partway through, on the thread that writes the blocks.
+TEST(DeclarationFileWrite, AWriteThatFailsPartwayIsReportedAndLeavesNoFile) {
+    test::ZimWorld w;
+    ASSERT_TRUE(w.updateReference());
+    test::MesSintetico mes;
+    mes.notas = 3000;
+    test::GeraMesSintetico(w.dtm->DBZIM, mes);
+    const fs::path pasta = w.dir.path() / "saida";
+    fs::create_directory(pasta);
+    const ChaveDeclaracao chave{mes.cnpj, mes.ccm, *Date::fromMonthText(mes.mes)};
+
+    struct LimiteDeArquivo {
+        rlimit antes{};
+        void (*sinal)(int) = nullptr;
+        LimiteDeArquivo() {
+            getrlimit(RLIMIT_FSIZE, &antes);
+            sinal = std::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead of killing the process
+            rlimit limite = antes;
+            limite.rlim_cur = 64 * 1024;
+            setrlimit(RLIMIT_FSIZE, &limite);
+        }
+        ~LimiteDeArquivo() {
+            setrlimit(RLIMIT_FSIZE, &antes);
+            std::signal(SIGXFSZ, sinal);
+        }
+    };
+    std::string mensagem;
+    {
+        LimiteDeArquivo limite;
+        try {
+            GravaDeclaracao(w.dtm->DBZIM, chave, CaminhoArquivoDeclaracao(pasta.string(), chave, false));
+        } catch (const erro& e) {
+            mensagem = e.what();
+        }
+    }
+    EXPECT_EQ(mensagem, "Erro na gravação do arquivo: \r" + std::string(std::strerror(EFBIG)));
+    EXPECT_TRUE(test::namesIn(pasta.string()).empty());
+
+    // Without the limit the same month is written whole.
+    GravaDeclaracao(w.dtm->DBZIM, chave, CaminhoArquivoDeclaracao(pasta.string(), chave, false));
+    EXPECT_EQ(test::namesIn(pasta.string()).size(), 1u);
+}
+
+// A failure of the writing thread reaches the reading one, whose next hand-over
+// or the end of the file throws it; nothing after it is written.
+TEST(DeclarationFileWrite, AFailureOfTheWritingThreadIsThrownToTheReader) {
+    int blocos = 0;
+    std::string escrito;
+    EscritorEmBlocos e([&](std::string_view bytes) {
+        if (++blocos == 2) throw erro("Erro na gravação do arquivo: \rdisco cheio");
+        escrito += bytes;
+    });
+    const std::string linha(1000, 'X');
+    std::string mensagem;
+    try {
+        for (int i = 0; i < 2000; ++i) e.linha(linha);
+        e.conclui();
+    } catch (const erro& falha) {
+        mensagem = falha.what();
+    }
+    EXPECT_EQ(mensagem, "Erro na gravação do arquivo: \rdisco cheio");
+    EXPECT_EQ(blocos, 2);
+    EXPECT_FALSE(escrito.empty());
+    EXPECT_EQ(escrito.find_first_not_of("X\r\n"), std::string::npos);
 }
 
 }  // namespace
