@@ -2,6 +2,7 @@
 // month's result lines, hides "Gerar" from the main window and closes by
 // "Cancela" with that answer.
 #include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
 #include <QtTest>
 #include <functional>
 
@@ -49,9 +50,19 @@ private slots:
 
         QString texto;
         bool gerarVisivel = true;
+        QString tituloDaImpressao;
         quandoTerminar(janela, [&] {
             texto = janela.redtAnaliseDeclaracao->toPlainText();
             gerarVisivel = janela.btnGerarDeclaracao->isVisible();
+            // "Imprimir" shows the text in a print preview titled after the analysis.
+            QTimer::singleShot(0, [&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* previa = qobject_cast<QPrintPreviewDialog*>(w); previa && previa->isVisible()) {
+                        tituloDaImpressao = previa->windowTitle();
+                        previa->reject();
+                    }
+            });
+            janela.btnImprimeAnalise->click();
             janela.btnCancelaDeclarante->click();
         });
         QVERIFY(f.btnAnaliseMesIncidencia->isEnabled());
@@ -61,6 +72,7 @@ private slots:
                                           "Erro : 1 - Série da Nota Fiscal Tipo NFS, número 1 inválida, verifique na "
                                           "aba de Dados Fiscais -> Nota Fiscal Emitidas.\n"));
         QVERIFY(!gerarVisivel);
+        QCOMPARE(tituloDaImpressao, QString::fromUtf8("Análise da declaração"));
         QVERIFY(!janela.isVisible());
         QVERIFY(s.prompter().entries().empty());
     }

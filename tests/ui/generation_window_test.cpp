@@ -2,6 +2,8 @@
 // chooser, the month, the person responsible typed in its boxes, the folder
 // window, and the file written.
 #include <QCheckBox>
+#include <QDir>
+#include <QTreeView>
 #include <QLineEdit>
 #include <QtTest>
 #include <filesystem>
@@ -80,6 +82,82 @@ private slots:
         QCOMPARE(doMes("IN_RET_DS"), std::string("S"));
         QCOMPARE(doMes("IN_GER_DS"), std::string("S"));
         QVERIFY(s.sistema.session.ContextoChamada.empty());
+    }
+
+    // "Localizar Declarante" with the person responsible changed asks first:
+    // "No" keeps the change and the window as they are, "Yes" drops it
+    // before the list opens.
+    void localizarAsksBeforeDroppingAChangedResponsible() {
+        test::Shell s;
+        QVERIFY(s.world.updateReference());
+        test::GeraMesSintetico(s.world.dtm->DBZIM, {.notas = 5, .ingressos = 1, .documentos = 1});
+        s.world.dtm->DBZIM.run("UPDATE declaracao_servico SET NM_RESP = 'JOSÉ DA SILVA'");
+        TfrmGeracaoDeclaracao* g = s.janelas.frmGeracaoDeclaracao;
+        auto* lista = s.janelas.frmListaDeclarante;
+        int listasAbertas = 0;
+        const auto escolheNaLista = [&] {
+            QTimer::singleShot(0, [&] {
+                ++listasAbertas;
+                lista->grdDeclarante->selectRow(0);
+                lista->btnAbrirDeclaranteDeclaracao->click();
+            });
+        };
+        const char* pergunta = "Os dados de identificação do responsável foram alterados e serão perdidos! Confirma?";
+
+        QTimer::singleShot(0, [&] {
+            escolheNaLista();
+            g->btnLocalizaDeclarante->click();
+            g->cboMesgeracao->setCurrentIndex(0);
+            g->cboMesgeracaoChange();
+            g->edtNM_RESP->selectAll();
+            QTest::keyClicks(g->edtNM_RESP, "ana");
+
+            s.prompter().answer(false);
+            g->btnLocalizaDeclarante->click();  // no list opens: nothing is scheduled to close one
+            QCOMPARE(s.prompter().last(), std::string(pergunta));
+            QCOMPARE(listasAbertas, 1);
+            QCOMPARE(g->edtNM_RESP->text(), QString("ANA"));
+            QVERIFY(s.sistema.dtmClone->tblDeclaracao_Servico.modified());
+
+            s.prompter().answer(true);
+            escolheNaLista();
+            g->btnLocalizaDeclarante->click();
+            QCOMPARE(listasAbertas, 2);
+            g->cboMesgeracao->setCurrentIndex(0);
+            g->cboMesgeracaoChange();
+            QCOMPARE(g->edtNM_RESP->text(), QString::fromUtf8("JOSÉ DA SILVA"));
+            g->btnFechar->click();
+        });
+        s.principal->acao("mnuGeraDec")->trigger();
+
+        QCOMPARE(listasAbertas, 2);
+        QCOMPARE(s.world.dtm->DBZIM.scalar("SELECT NM_RESP FROM declaracao_servico").asString(),
+                 std::string("JOSÉ DA SILVA"));
+    }
+
+    // "Caminho do Arquivo" on its own: a folder gets its separator, nothing
+    // usable highlighted keeps the window open, "Cancela" gives "vazio".
+    void folderWindowGivesTheFolderOrVazio() {
+        const QString pasta = QDir::tempPath();
+        TfrmSelecionaDir janela(nullptr);
+        QTimer::singleShot(0, [&] {
+            janela.selecionaPasta(pasta);
+            janela.btnConfirma->click();
+        });
+        QCOMPARE(janela.escolhe(), pasta.toStdString() + "/");
+
+        bool ficouAberta = false;
+        QTimer::singleShot(0, [&] {
+            janela.arvore->setCurrentIndex(QModelIndex());
+            janela.btnConfirma->click();
+            ficouAberta = janela.isVisible();
+            janela.btnCancela->click();
+        });
+        QCOMPARE(janela.escolhe(), std::string("vazio"));
+        QVERIFY(ficouAberta);
+
+        for (const char* invalido : {"", "relativa/pasta"}) QVERIFY(!CaminhoDePastaValido(invalido));
+        QVERIFY(CaminhoDePastaValido(pasta));
     }
 };
 
