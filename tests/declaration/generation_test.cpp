@@ -3,10 +3,12 @@
 // its file is in place.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "base/erro.h"
+#include "base/progress.h"
 #include "declaration/declaration_file.h"
 #include "declaration/generation.h"
 #include "store/dtm.h"
@@ -17,6 +19,12 @@ namespace zim {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The positions the progress bar is moved to, in order.
+struct ProgressoGravado : Progress {
+    std::vector<int> posicoes;
+    void setPosition(int p) override { posicoes.push_back(p); }
+};
 
 const std::string kMesEmpresa = "WHERE CD_CNPJ_CPF_DEC = '11222333000181' AND DT_MES = '2006-03-01'";
 
@@ -53,6 +61,7 @@ protected:
         passos.escolhePasta = [this] { return pastaEscolhida; };
         passos.focaCampo = [this](const std::string& campo) { foco = campo; };
         passos.antesDeRenomear = antesDeRenomear;
+        passos.progresso = &progresso;
         return GeraDeclaracao(*w.clone, passos);
     }
 
@@ -65,6 +74,7 @@ protected:
     std::vector<std::string> linhas;
     std::vector<VereditoAnalise> vereditos;
     std::string foco;
+    ProgressoGravado progresso;
     const std::string arquivo = (pasta / "11222333000181_12345679_032006.zim").string();
 };
 
@@ -77,6 +87,9 @@ TEST_F(Generation, WritesTheFileThenMarksTheMonth) {
     EXPECT_TRUE(vereditos.empty());  // no result: no analysis window
     EXPECT_EQ(mesEmpresa("IN_GER_DS"), "S");
     EXPECT_EQ(w.prompter.last(), "Geração concluída com sucesso em \r" + arquivo + "\rO arquivo pode ser transmitido!");
+    // Shown at 0, 1 after the regime checks, back to 0 after the analysis,
+    // 7 to 12 as the records go out and the file takes its name, 0 at the end.
+    EXPECT_EQ(progresso.posicoes, (std::vector<int>{0, 1, 0, 7, 8, 9, 10, 11, 12, 0}));
 }
 
 // Each case changes one box of the month, as the user would after choosing it.
@@ -223,6 +236,8 @@ TEST_F(Generation, AFailureBeforeTheRenameLeavesNoFileAndTheMonthUnmarked) {
     EXPECT_EQ(w.prompter.last(), "Erro na gravação do arquivo: \rNo space left on device");
     EXPECT_TRUE(fs::is_empty(pasta));
     EXPECT_EQ(mesEmpresa("IN_GER_DS"), "N");
+    EXPECT_EQ(progresso.posicoes.back(), 0);  // the bar goes back, never reaching 12
+    EXPECT_EQ(std::count(progresso.posicoes.begin(), progresso.posicoes.end(), 12), 0);
 }
 
 TEST_F(Generation, TheMonthListCopiesTheResponsibleOfTheMonthBefore) {
