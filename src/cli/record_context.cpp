@@ -8,6 +8,7 @@
 #include "declarants/months.h"
 #include "domain/identifiers.h"
 #include "domain/input_check.h"
+#include "store/database.h"
 #include "store/dtm.h"
 
 namespace zim {
@@ -25,8 +26,20 @@ DeclaranteAberto abreDeclarante(Tdtm& dtm, const Opcoes& o) {
     DeclaranteAberto d{cnpjOuCpfDigitado("--cnpj", o.exige("cnpj")), "0", {}};
     if (auto ccm = o.valor("ccm")) d.ccm = ccmDigitado("--ccm", *ccm);
     std::vector<std::string> servicos;
-    if (!AbreDeclarante(dtm, d.cnpj, d.ccm, servicos))
-        throw erro("Declarante não encontrado: CNPJ/CPF " + d.cnpj + (d.ccm == "0" ? "" : ", CCM " + d.ccm));
+    if (!AbreDeclarante(dtm, d.cnpj, d.ccm, servicos)) {
+        std::string mensagem = "Declarante não encontrado: CNPJ/CPF " + d.cnpj + (d.ccm == "0" ? "" : ", CCM " + d.ccm);
+        // Without --ccm only a declarant without CCM is meant; say which CCMs the CNPJ/CPF has.
+        if (d.ccm == "0") {
+            Statement ccms(dtm.DBZIM,
+                           "SELECT CD_CCM_DEC FROM declarante WHERE CD_CNPJ_CPF_DEC = ? AND CD_CCM_DEC <> '0' "
+                           "ORDER BY CD_CCM_DEC");
+            ccms.bind(1, d.cnpj);
+            std::string lista;
+            while (ccms.step()) lista += (lista.empty() ? "" : ", ") + ccms.column(0).asString();
+            if (!lista.empty()) mensagem += ". Este CNPJ/CPF tem CCM (" + lista + "): informe-o em --ccm.";
+        }
+        throw erro(mensagem);
+    }
     d.tpDec = dtm.tblDeclarante.asString("TP_DEC");
     return d;
 }

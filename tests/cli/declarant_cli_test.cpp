@@ -82,7 +82,8 @@ TEST(DeclarantCli, RefusalsPrintTheWindowsMessageAndExitWithOne) {
         {com(kEmpresa, "NR_SERV=99999"), "Código de serviço inexistente: 99999"},
         {com(kEmpresa, "TP_DEC=7"), "Qualificação inválida: 7"},
         {{"mes", "abrir", "--cnpj", "11222333000181", "--ccm", "12345679", "--mes", "13/2006"}, "Data inválida!"},
-        {{"mes", "abrir", "--cnpj", "11222333000181", "--mes", "06/2006"}, "Declarante não encontrado"},
+        {{"mes", "abrir", "--cnpj", "11222333000181", "--mes", "06/2006"},
+         "Declarante não encontrado: CNPJ/CPF 11222333000181. Este CNPJ/CPF tem CCM (12345679): informe-o em --ccm."},
         {{"mes", "abrir", "--cnpj", "11222333000181", "--ccm", "12345679", "--mes", "06/2006", "--regime", "M"},
          "Percentual de redução deve ser preenchido!"},
     };
