@@ -42,9 +42,19 @@ std::string Md5Hex(std::string_view bytes) {
 
 void DigestoArquivo::linha(std::string_view l) {
     const size_t tipo = std::min<size_t>(4, l.size());
-    md5_.update(l.substr(tipo));
-    md5_.update(l.substr(0, tipo));
-    md5_.update("\r\n");
+    pendente_ += l.substr(tipo);
+    pendente_ += l.substr(0, tipo);
+    pendente_ += "\r\n";
+    if (pendente_.size() >= 1 << 16) {
+        md5_.update(pendente_);
+        pendente_.clear();
+    }
+}
+
+std::string DigestoArquivo::hex() {
+    md5_.update(pendente_);
+    pendente_.clear();
+    return md5_.hex();
 }
 
 }  // namespace zim

@@ -30,9 +30,12 @@ std::string Md5Hex(std::string_view bytes);
 class DigestoArquivo {
 public:
     void linha(std::string_view l);
-    std::string hex() { return md5_.hex(); }
+    std::string hex();
 
 private:
+    // The lines, rotated, gathered into large pieces: one MD5 update per
+    // piece instead of three per line.
+    std::string pendente_;
     Md5 md5_;
 };
 

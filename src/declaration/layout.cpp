@@ -2,6 +2,8 @@
 
 #include <iconv.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -61,35 +63,46 @@ Conversor& conversor() {
     return c;
 }
 
-// Appends the Windows-1252 form of `texto`. ASCII and the Latin-1 letters
-// (U+00A0 to U+00FF, the same byte values in Windows-1252) are converted
-// here; any other character sends the whole text through iconv. False, with
-// the offset of the character, when one has no Windows-1252 form.
-bool acrescentaCp1252(std::string_view texto, std::string& saida, size_t& erroEm) {
-    const size_t inicio = saida.size();
+// Writes the Windows-1252 form of `texto` at `destino`, which has room for
+// texto.size() bytes (a character never takes more bytes there than in
+// UTF-8), and returns the end of what it wrote. ASCII and the Latin-1
+// letters (U+00A0 to U+00FF, the same byte values in Windows-1252) are
+// converted here; any other character sends the whole text through iconv.
+// Null, with the offset of the character, when one has no Windows-1252 form.
+char* escreveCp1252(std::string_view texto, char* destino, size_t& erroEm) {
+    char* const inicio = destino;
     size_t i = 0;
     while (i < texto.size()) {
         // A run of ASCII goes in one piece.
         size_t fim = i;
         while (fim < texto.size() && static_cast<unsigned char>(texto[fim]) < 0x80) ++fim;
-        saida.append(texto.data() + i, fim - i);
+        std::memcpy(destino, texto.data() + i, fim - i);
+        destino += fim - i;
         if (fim == texto.size()) break;
         const auto c = static_cast<unsigned char>(texto[fim]);
         const auto seguinte = fim + 1 < texto.size() ? static_cast<unsigned char>(texto[fim + 1]) : 0;
         if (c == 0xC2 && seguinte >= 0xA0 && seguinte <= 0xBF) {
-            saida += char(seguinte);
+            *destino++ = char(seguinte);
         } else if (c == 0xC3 && seguinte >= 0x80 && seguinte <= 0xBF) {
-            saida += char(seguinte + 0x40);
+            *destino++ = char(seguinte + 0x40);
         } else {
-            saida.resize(inicio);
             std::string convertido;
-            if (!conversor().converte(std::string(texto), convertido, erroEm)) return false;
-            saida += convertido;
-            return true;
+            if (!conversor().converte(std::string(texto), convertido, erroEm)) return nullptr;
+            std::memcpy(inicio, convertido.data(), convertido.size());
+            return inicio + convertido.size();
         }
         i = fim + 2;
     }
-    return true;
+    return destino;
+}
+
+// The same, appended to `saida`.
+bool acrescentaCp1252(std::string_view texto, std::string& saida, size_t& erroEm) {
+    const size_t inicio = saida.size();
+    saida.resize(inicio + texto.size());
+    char* fim = escreveCp1252(texto, saida.data() + inicio, erroEm);
+    saida.resize(fim ? size_t(fim - saida.data()) : inicio);
+    return fim != nullptr;
 }
 
 // Digits of an integer, as the T and Z encodings write a number.
@@ -104,17 +117,18 @@ std::string_view aparado(std::string_view t) {
     return t.substr(ini, t.find_last_not_of(' ') - ini + 1);
 }
 
-// Appends the Windows-1252 form of a field's text, or refuses it naming the
-// field, the record and the character.
-void acrescentaTextoCp1252(const char* tipo, const char* campo, std::string_view texto, std::string& saida) {
-    const size_t inicio = saida.size();
-    size_t erroEm = 0;
-    if (acrescentaCp1252(texto, saida, erroEm)) return;
-    saida.resize(inicio);
+[[noreturn]] void recusaTexto(const char* tipo, const char* campo, std::string_view texto, size_t erroEm) {
     throw erro("O campo " + std::string(campo) + " do registro " + tipo + " contém o caractere \"" +
                caractereEm(texto, erroEm) +
                "\", que não existe no código de página Windows-1252 do arquivo de declaração:\r\"" +
                std::string(texto) + "\"\rCorrija o texto e gere o arquivo novamente.");
+}
+
+// Appends the Windows-1252 form of a field's text, or refuses it naming the
+// field, the record and the character.
+void acrescentaTextoCp1252(const char* tipo, const char* campo, std::string_view texto, std::string& saida) {
+    size_t erroEm = 0;
+    if (!acrescentaCp1252(texto, saida, erroEm)) recusaTexto(tipo, campo, texto, erroEm);
 }
 
 // One line being formatted at the end of `saida`, field after field. Texts
@@ -206,25 +220,6 @@ T tira(std::string_view pacote, size_t& pos) {
     std::memcpy(&valor, pacote.data() + pos, sizeof valor);
     pos += sizeof valor;
     return valor;
-}
-
-void empacotaComoGuardado(const CampoLido& v, std::string& pacote) {
-    switch (v.type) {
-        case CampoLido::Type::Null: pacote += kNulo; break;
-        case CampoLido::Type::Integer:
-            pacote += kInteiro;
-            poe(pacote, v.integer);
-            break;
-        case CampoLido::Type::Real:
-            pacote += kReal;
-            poe(pacote, v.real);
-            break;
-        case CampoLido::Type::Text:
-            pacote += kTexto;
-            poe(pacote, std::uint32_t(v.text.size()));
-            pacote += v.text;
-            break;
-    }
 }
 
 CampoLido desempacota(std::string_view pacote, size_t& pos) {
@@ -336,6 +331,12 @@ const LayoutRegistro kRegistro0001{"0001", 1, k0001}, kRegistro0002{"0002", 2, k
 
 namespace {
 
+// Room for the fields of any record (k0004 has the most, 18).
+constexpr size_t kMaximoDeCampos = 24;
+static_assert(std::max({std::size(k0001), std::size(k0002), std::size(k0003), std::size(k0004), std::size(k0005),
+                        std::size(k0006), std::size(k0007), std::size(k0008), std::size(k0009),
+                        std::size(k0010)}) <= kMaximoDeCampos);
+
 const LayoutRegistro* const kRegistros[] = {nullptr,        &kRegistro0001, &kRegistro0002, &kRegistro0003,
                                             &kRegistro0004, &kRegistro0005, &kRegistro0006, &kRegistro0007,
                                             &kRegistro0008, &kRegistro0009, &kRegistro0010};
@@ -365,28 +366,57 @@ std::string ColunasDoRegistro(const LayoutRegistro& layout, const std::string& p
 }
 
 void EmpacotaRegistro(const LayoutRegistro& layout, const Statement& linha, bool comEstado, std::string& pacote) {
-    const size_t inicio = pacote.size();
-    pacote += char(layout.numero);
-    pacote += char(comEstado);
-    try {
-        int coluna = 0;
-        for (const CampoLayout& f : layout.campos) {
-            const CampoLido v = linha.columnView(coluna++);
-            if (v.type != CampoLido::Type::Text || !convertido(f.codigo, comEstado)) {
-                empacotaComoGuardado(v, pacote);
-                continue;
-            }
-            pacote += kTexto;
-            const size_t tamanho = pacote.size();
-            poe(pacote, std::uint32_t(0));
-            acrescentaTextoCp1252(layout.tipo, f.campo, v.text, pacote);
-            const auto n = std::uint32_t(pacote.size() - tamanho - sizeof(std::uint32_t));
-            std::memcpy(pacote.data() + tamanho, &n, sizeof n);
-        }
-    } catch (...) {
-        pacote.resize(inicio);  // nothing of a refused record is left
-        throw;
+    // The fields are read first, so the package grows once per record and
+    // is then written in place (converted texts are never longer).
+    std::array<CampoLido, kMaximoDeCampos> campos;
+    size_t maximo = 2;
+    for (size_t i = 0; i < layout.campos.size(); ++i) {
+        campos[i] = linha.columnView(int(i));
+        maximo += 1 + (campos[i].type == CampoLido::Type::Text ? sizeof(std::uint32_t) + campos[i].text.size()
+                                                               : sizeof(std::int64_t));
     }
+    const size_t inicio = pacote.size();
+    pacote.resize(inicio + maximo);
+    char* p = pacote.data() + inicio;
+    *p++ = char(layout.numero);
+    *p++ = char(comEstado);
+    for (size_t i = 0; i < layout.campos.size(); ++i) {
+        const CampoLido& v = campos[i];
+        switch (v.type) {
+            case CampoLido::Type::Null: *p++ = kNulo; break;
+            case CampoLido::Type::Integer:
+                *p++ = kInteiro;
+                std::memcpy(p, &v.integer, sizeof v.integer);
+                p += sizeof v.integer;
+                break;
+            case CampoLido::Type::Real:
+                *p++ = kReal;
+                std::memcpy(p, &v.real, sizeof v.real);
+                p += sizeof v.real;
+                break;
+            case CampoLido::Type::Text: {
+                *p++ = kTexto;
+                char* const tamanho = p;
+                p += sizeof(std::uint32_t);
+                if (convertido(layout.campos[i].codigo, comEstado)) {
+                    size_t erroEm = 0;
+                    char* fim = escreveCp1252(v.text, p, erroEm);
+                    if (!fim) {
+                        pacote.resize(inicio);  // nothing of a refused record is left
+                        recusaTexto(layout.tipo, layout.campos[i].campo, v.text, erroEm);
+                    }
+                    p = fim;
+                } else {
+                    std::memcpy(p, v.text.data(), v.text.size());
+                    p += v.text.size();
+                }
+                const auto n = std::uint32_t(p - tamanho - sizeof(std::uint32_t));
+                std::memcpy(tamanho, &n, sizeof n);
+                break;
+            }
+        }
+    }
+    pacote.resize(size_t(p - pacote.data()));
 }
 
 void EmpacotaLinha(std::string_view linha, std::string& pacote) {
