@@ -109,30 +109,6 @@ Value Statement::column(int i) const {
     }
 }
 
-Statement::ColumnView Statement::columnView(int i) const {
-    // One protected-call lookup for the column, then plain value reads.
-    sqlite3_value* v = sqlite3_column_value(stmt_, i);
-    ColumnView c;
-    switch (sqlite3_value_type(v)) {
-        case SQLITE_INTEGER:
-            c.type = ColumnView::Type::Integer;
-            c.integer = sqlite3_value_int64(v);
-            break;
-        case SQLITE_FLOAT:
-            c.type = ColumnView::Type::Real;
-            c.real = sqlite3_value_double(v);
-            break;
-        case SQLITE_NULL: break;
-        default: {
-            // Text, and blobs read as their bytes as column() gives them.
-            const auto* bytes = static_cast<const char*>(sqlite3_value_blob(v));
-            c.type = ColumnView::Type::Text;
-            c.text = std::string_view(bytes ? bytes : "", size_t(sqlite3_value_bytes(v)));
-        }
-    }
-    return c;
-}
-
 Database::Database(const std::string& path, bool create) : path_(path) {
     int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);

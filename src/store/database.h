@@ -6,7 +6,9 @@
 
 #include <functional>
 #include <memory>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -44,7 +46,31 @@ public:
         double real = 0;
         std::string_view text;
     };
-    ColumnView columnView(int i) const;
+    // Inline: it runs for every field of every row a large reader reads.
+    // One protected-call lookup for the column, then plain value reads (the
+    // value is only used on this thread, as the connection is).
+    ColumnView columnView(int i) const {
+        sqlite3_value* v = sqlite3_column_value(stmt_, i);
+        ColumnView c;
+        switch (sqlite3_value_type(v)) {
+            case SQLITE_INTEGER:
+                c.type = ColumnView::Type::Integer;
+                c.integer = sqlite3_value_int64(v);
+                break;
+            case SQLITE_FLOAT:
+                c.type = ColumnView::Type::Real;
+                c.real = sqlite3_value_double(v);
+                break;
+            case SQLITE_NULL: break;
+            default: {
+                // Text, and blobs read as their bytes as column() gives them.
+                const auto* bytes = static_cast<const char*>(sqlite3_value_blob(v));
+                c.type = ColumnView::Type::Text;
+                c.text = std::string_view(bytes ? bytes : "", size_t(sqlite3_value_bytes(v)));
+            }
+        }
+        return c;
+    }
 
 private:
     friend class Database;
