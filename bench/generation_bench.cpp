@@ -2,6 +2,10 @@
 // least any writer must do with the same bytes in the same run: write them
 // to a file, sync it and compute their MD5. What matters is the ratio.
 //
+// Both sides sync 50 MB to disk, whose time swings with the machine's other
+// writes: each is run as single repetitions, interleaved at random with the
+// other's, and the ratio is taken between their medians.
+//
 //   zim_generation_bench            months of 1k, 10k and 100k invoices
 //   zim_generation_bench --tiny     months of 20, 200 and 2000 invoices, one pass (ctest)
 //   zim_generation_bench --check    exit status 1 when a ratio is out of its bound
@@ -9,9 +13,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -34,6 +41,7 @@ struct World {
     zim::test::ZimWorld w;
     zim::test::MesSintetico mes;
     std::string pasta;
+    std::string bytes;  // the file's bytes, for the baseline
     explicit World(int notas) {
         if (!w.updateReference()) throw std::runtime_error("reference tables");
         mes.notas = notas;
@@ -61,15 +69,24 @@ std::string leArquivo(const std::string& caminho) {
     return s.str();
 }
 
+// One month per size, made once and shared by the repetitions of both sides.
+World& mundo(int notas) {
+    static std::map<int, std::unique_ptr<World>> mundos;
+    auto& w = mundos[notas];
+    if (!w) w = std::make_unique<World>(notas);
+    return *w;
+}
+
 void GenerateDeclarationFile(benchmark::State& state) {
-    World world(int(state.range(0)));
+    World& world = mundo(int(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(world.gera());
 }
 
 // The same bytes written in 64 kB pieces, synced, and digested.
 void WriteSameBytesAndMd5(benchmark::State& state) {
-    World world(int(state.range(0)));
-    const std::string bytes = leArquivo(world.gera());
+    World& world = mundo(int(state.range(0)));
+    if (world.bytes.empty()) world.bytes = leArquivo(world.gera());
+    const std::string& bytes = world.bytes;
     const std::string caminho = world.pasta + "/copia";
     for (auto _ : state) {
         const int fd = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -89,27 +106,36 @@ void WriteSameBytesAndMd5(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const zimbench::Options options = zimbench::initialize(argc, argv);
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    const bool pequeno = std::find_if(args.begin(), args.end(), [](char* a) { return std::string(a) == "--tiny"; }) !=
+                         args.end();
+    if (!pequeno) args.insert(args.begin() + 1, interleave);
+    const zimbench::Options options = zimbench::initialize(int(args.size()), args.data());
     tiny = options.tiny;
     const bool check = options.check;
 
     const std::vector<int> sizes = tiny ? std::vector<int>{20, 200, 2000} : std::vector<int>{1000, 10000, 100000};
-    const int runs = tiny ? 1 : 5;
-    for (int rows : sizes) {
-        benchmark::RegisterBenchmark("GenerateDeclarationFile", GenerateDeclarationFile)->Arg(rows)->Iterations(runs)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("WriteSameBytesAndMd5", WriteSameBytesAndMd5)->Arg(rows)->Iterations(runs)->Unit(benchmark::kMillisecond);
-    }
+    const int repeticoes = tiny ? 1 : 9;
+    for (int rows : sizes)
+        for (auto* b : {benchmark::RegisterBenchmark("GenerateDeclarationFile", GenerateDeclarationFile),
+                        benchmark::RegisterBenchmark("WriteSameBytesAndMd5", WriteSameBytesAndMd5)})
+            b->Arg(rows)->Iterations(1)->Repetitions(repeticoes)->Unit(benchmark::kMillisecond);
     zimbench::Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
 
-    const auto at = zimbench::runName;
+    // The median of the repetitions (the one run when tiny).
+    const auto at = [&](const char* nome, int linhas) {
+        return zimbench::runName(nome, linhas, 1) + "/repeats:" + std::to_string(repeticoes) +
+               (repeticoes > 1 ? "_median" : "");
+    };
     // Small months weigh the fixed work (the service table's digest, the
     // month's own rows); the bound is taken where the invoices dominate.
     const int grande = sizes.back();
     const std::vector<zimbench::Ratio> ratios = {
         {"declaration file of the largest month vs writing, syncing and digesting its bytes",
-         at("GenerateDeclarationFile", grande, runs), at("WriteSameBytesAndMd5", grande, runs), 1.5},
+         at("GenerateDeclarationFile", grande), at("WriteSameBytesAndMd5", grande), 1.5},
     };
     const bool ok = zimbench::reportRatios(collector, ratios);
     return check && !ok ? 1 : 0;
