@@ -91,17 +91,14 @@ private:
     off_t escrito_ = 0;
 };
 
-using Escritor = EscritorEmBlocos;
-
 // A statement whose first columns are a record's fields in file order,
 // followed by `extras`. Its rows are read by position.
 class LeituraDoRegistro {
 public:
-    LeituraDoRegistro(Database& db, const LayoutRegistro& layout, const std::string& prefixo,
-                      const std::string& extras, const std::string& resto)
+    LeituraDoRegistro(Database& db, const LayoutRegistro& layout, const std::string& extras,
+                      const std::string& resto)
         : layout_(layout),
-          st_(db, "SELECT " + ColunasDoRegistro(layout, prefixo) + (extras.empty() ? "" : ", " + extras) + " " +
-                      resto) {}
+          st_(db, "SELECT " + ColunasDoRegistro(layout) + (extras.empty() ? "" : ", " + extras) + " " + resto) {}
     void executa(const std::vector<Value>& parametros) {
         st_.reset();
         for (size_t i = 0; i < parametros.size(); ++i) st_.bind(int(i) + 1, parametros[i]);
@@ -138,7 +135,8 @@ private:
 };
 
 // The order SQLite gives values of one column: null, then numbers, then
-// text byte by byte.
+// text byte by byte (a blob, which reads as text here, would sort after
+// text in SQLite; no invoice number is stored as one).
 int comparaComoSqlite(const Statement::ColumnView& a, const Statement::ColumnView& b) {
     using Tipo = Statement::ColumnView::Type;
     const auto classe = [](Tipo t) { return t == Tipo::Null ? 0 : t == Tipo::Text ? 2 : 1; };
@@ -191,12 +189,12 @@ public:
     explicit NotasDoServico(Database& db)
         : series_(db, std::string("SELECT TP_NF, TP_SERIE_NF, MIN(NR_NF), MAX(NR_NF) ") + kNotasDoServico +
                           " GROUP BY TP_NF, TP_SERIE_NF ORDER BY TP_NF, TP_SERIE_NF"),
-          notas_(db, kRegistro0004, "", "",
+          notas_(db, kRegistro0004, "",
                  std::string(kNotasDoServico) + " AND TP_NF = ? AND TP_SERIE_NF = ? ORDER BY NR_NF"),
-          deducoes_(db, kRegistro0005, "", "", filhosDaFaixa("deducao", "CD_CNPJ_CPF_DED, NR_DOC_DED, TP_DED")),
-          complementos_(db, kRegistro0006, "", "", filhosDaFaixa("nf_complemento", "IN_COMPL_NF")) {}
+          deducoes_(db, kRegistro0005, "", filhosDaFaixa("deducao", "CD_CNPJ_CPF_DED, NR_DOC_DED, TP_DED")),
+          complementos_(db, kRegistro0006, "", filhosDaFaixa("nf_complemento", "IN_COMPL_NF")) {}
 
-    void escreve(const std::vector<Value>& servico, bool comEstado, Escritor& e) {
+    void escreve(const std::vector<Value>& servico, bool comEstado, EscritorEmBlocos& e) {
         series_.reset();
         for (size_t i = 0; i < servico.size(); ++i) series_.bind(int(i) + 1, servico[i]);
         while (series_.step()) {
@@ -213,7 +211,7 @@ public:
     }
 
 private:
-    void escreveSerie(bool comEstado, Escritor& e) {
+    void escreveSerie(bool comEstado, EscritorEmBlocos& e) {
         bool haDeducao = deducoes_.proxima(), haComplemento = complementos_.proxima();
         while (notas_.proxima()) {
             const auto onde = [&] { return daNota(notas_); };
@@ -256,14 +254,15 @@ private:
 };
 
 // Records 0003 to 0009 of every declared service of the month, in key order.
-void escreveDadosFiscais(Database& db, const std::vector<Value>& mes, bool comEstado, Escritor& e) {
-    LeituraDoRegistro dados(db, kRegistro0003, "", "", std::string("FROM dado_fiscal") + kDoMes + " ORDER BY TP_DF, NR_SERV");
+void escreveDadosFiscais(Database& db, const std::vector<Value>& mes, bool comEstado, EscritorEmBlocos& e) {
+    LeituraDoRegistro dados(db, kRegistro0003, "",
+                            std::string("FROM dado_fiscal") + kDoMes + " ORDER BY TP_DF, NR_SERV");
     NotasDoServico notas(db);
-    LeituraDoRegistro ingressos(db, kRegistro0007, "", "NR_SEQ_ING",
+    LeituraDoRegistro ingressos(db, kRegistro0007, "NR_SEQ_ING",
                                 std::string("FROM ingresso") + kDoServico + " ORDER BY NR_SEQ_ING");
-    LeituraDoRegistro documentos(db, kRegistro0008, "", "NR_SEQ_DOC",
+    LeituraDoRegistro documentos(db, kRegistro0008, "NR_SEQ_DOC",
                                  std::string("FROM documento_recebido") + kDoServico + " ORDER BY NR_SEQ_DOC");
-    LeituraDoRegistro regime(db, kRegistro0009, "", "", std::string("FROM dado_fiscal_regime") + kDoServico);
+    LeituraDoRegistro regime(db, kRegistro0009, "", std::string("FROM dado_fiscal_regime") + kDoServico);
 
     dados.executa(mes);
     while (dados.proxima()) {
@@ -358,10 +357,10 @@ void GravaDeclaracao(Database& db, const ChaveDeclaracao& chave, const std::stri
                      const OpcoesGravacao& opcoes) {
     const std::vector<Value> mes = {chave.cnpjCpf, chave.ccm, chave.mes.iso()};
     const bool comEstado = MesComEstado(chave.mes);
-    LeituraDoRegistro declaracao(db, kRegistro0002, "", "", std::string("FROM declaracao_servico") + kDoMes);
+    LeituraDoRegistro declaracao(db, kRegistro0002, "", std::string("FROM declaracao_servico") + kDoMes);
     declaracao.executa(mes);
     if (!declaracao.proxima()) throw erro("A incidência " + chave.mes.monthText() + " não está declarada.");
-    LeituraDoRegistro declarante(db, kRegistro0001, "", "",
+    LeituraDoRegistro declarante(db, kRegistro0001, "",
                                  "FROM declarante WHERE CD_CNPJ_CPF_DEC = ? AND CD_CCM_DEC = ?");
     declarante.executa({chave.cnpjCpf, chave.ccm});
     if (!declarante.proxima()) throw erro("Declarante não encontrado.");
@@ -378,7 +377,7 @@ void GravaDeclaracao(Database& db, const ChaveDeclaracao& chave, const std::stri
     declaracao.acrescenta(registro0002, comEstado);
 
     ArquivoTemporario arquivo(caminho);
-    Escritor e([&](std::string_view bytes) { arquivo.escreve(bytes); });
+    EscritorEmBlocos e([&](std::string_view bytes) { arquivo.escreve(bytes); });
     e.linha(registro0000);
     e.linha(registro0001);
     posicao(opcoes.progresso, 7);
@@ -387,7 +386,7 @@ void GravaDeclaracao(Database& db, const ChaveDeclaracao& chave, const std::stri
     posicao(opcoes.progresso, 9);
     escreveDadosFiscais(db, mes, comEstado, e);
     posicao(opcoes.progresso, 10);
-    LeituraDoRegistro servicos(db, kRegistro0010, "", "",
+    LeituraDoRegistro servicos(db, kRegistro0010, "",
                                "FROM servico_declarante WHERE CD_CNPJ_CPF_DEC = ? AND CD_CCM_DEC = ? ORDER BY NR_SERV");
     servicos.executa({chave.cnpjCpf, chave.ccm});
     while (servicos.proxima()) e.registro([&](std::string& s) { servicos.empacota(s, comEstado); });

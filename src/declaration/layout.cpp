@@ -359,9 +359,9 @@ std::optional<std::string> ParaWindows1252(const std::string& utf8) {
 
 bool MesComEstado(const Date& mes) { return mes >= *Date::fromDisplay(DataVigenciaVersao); }
 
-std::string ColunasDoRegistro(const LayoutRegistro& layout, const std::string& prefixo) {
+std::string ColunasDoRegistro(const LayoutRegistro& layout) {
     std::string colunas;
-    for (const CampoLayout& f : layout.campos) colunas += (colunas.empty() ? "" : ", ") + prefixo + f.campo;
+    for (const CampoLayout& f : layout.campos) colunas += (colunas.empty() ? "" : ", ") + std::string(f.campo);
     return colunas;
 }
 

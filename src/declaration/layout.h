@@ -46,9 +46,8 @@ struct LayoutRegistro {
 extern const LayoutRegistro kRegistro0001, kRegistro0002, kRegistro0003, kRegistro0004, kRegistro0005,
     kRegistro0006, kRegistro0007, kRegistro0008, kRegistro0009, kRegistro0010;
 
-// "P.A, P.B, …": the record's fields in file order, each after `prefixo`
-// (a table alias and its dot, or nothing), for the SELECT that feeds it.
-std::string ColunasDoRegistro(const LayoutRegistro& layout, const std::string& prefixo = "");
+// "A, B, …": the record's fields in file order, for the SELECT that feeds it.
+std::string ColunasDoRegistro(const LayoutRegistro& layout);
 
 // A record is written in two steps. EmpacotaRegistro runs while the
 // statement is on the row: it copies the record's fields into `pacote`, the
