@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -93,15 +95,27 @@ private:
 
 // A statement whose first columns are a record's fields in file order,
 // followed by `extras`. Its rows are read by position.
+//
+// A field the statement is bound to (`fixos`: the field and the number of
+// its parameter, as in "CD_CNPJ_CPF_DEC = ?1") has that value in every row;
+// it is selected as NULL and packed from the parameter instead of being read
+// from each of 100k rows.
 class LeituraDoRegistro {
 public:
+    using Fixos = std::vector<std::pair<const char*, int>>;
+
     LeituraDoRegistro(Database& db, const LayoutRegistro& layout, const std::string& extras,
-                      const std::string& resto)
-        : layout_(layout),
-          st_(db, "SELECT " + ColunasDoRegistro(layout) + (extras.empty() ? "" : ", " + extras) + " " + resto) {}
+                      const std::string& resto, const Fixos& fixos = {})
+        : layout_(layout), parametroFixo_(layout.campos.size(), 0),
+          valoresFixos_(layout.campos.size()), textosFixos_(layout.campos.size()), lidosFixos_(layout.campos.size()),
+          st_(db, "SELECT " + colunas(layout, fixos) + (extras.empty() ? "" : ", " + extras) + " " + resto) {
+        for (const auto& [campo, parametro] : fixos) parametroFixo_[size_t(coluna(campo))] = parametro;
+    }
     void executa(const std::vector<Value>& parametros) {
         st_.reset();
         for (size_t i = 0; i < parametros.size(); ++i) st_.bind(int(i) + 1, parametros[i]);
+        for (size_t i = 0; i < parametroFixo_.size(); ++i)
+            if (parametroFixo_[i] > 0) fixa(i, parametros.at(size_t(parametroFixo_[i] - 1)));
     }
     bool proxima() { return st_.step(); }
     // The record packed at the end of `pacote`; a refusal names the row
@@ -109,12 +123,14 @@ public:
     template <class Onde>
     void empacota(std::string& pacote, bool comEstado, const Onde& onde) const {
         try {
-            EmpacotaRegistro(layout_, st_, comEstado, pacote);
+            EmpacotaRegistro(layout_, st_, comEstado, pacote, lidosFixos_);
         } catch (const erro& e) {
             throw erro(std::string(e.what()) + "\r(" + onde() + ")");
         }
     }
-    void empacota(std::string& pacote, bool comEstado) const { EmpacotaRegistro(layout_, st_, comEstado, pacote); }
+    void empacota(std::string& pacote, bool comEstado) const {
+        EmpacotaRegistro(layout_, st_, comEstado, pacote, lidosFixos_);
+    }
     // The record's line at the end of `saida`.
     void acrescenta(std::string& saida, bool comEstado) const { AcrescentaRegistro(layout_, st_, comEstado, saida); }
     // The position of a field of the record among the statement's columns.
@@ -123,14 +139,50 @@ public:
             if (std::string_view(layout_.campos[i].campo) == nome) return int(i);
         throw std::logic_error(std::string("campo fora do registro: ") + nome);
     }
-    Value campo(const char* nome) const { return st_.column(coluna(nome)); }
+    Value campo(const char* nome) const {
+        const int i = coluna(nome);
+        return parametroFixo_[size_t(i)] > 0 ? valoresFixos_[size_t(i)] : st_.column(i);
+    }
+    // A field read in place; never one of the fixed ones.
     Statement::ColumnView lido(int coluna) const { return st_.columnView(coluna); }
     // The extra column `extra` (0 for the first).
     Value extra(int extra) const { return st_.column(primeiroExtra() + extra); }
 
 private:
+    static std::string colunas(const LayoutRegistro& layout, const Fixos& fixos) {
+        std::string sql;
+        for (const CampoLayout& f : layout.campos) {
+            const bool fixo = std::any_of(fixos.begin(), fixos.end(),
+                                          [&](const auto& x) { return std::string_view(x.first) == f.campo; });
+            sql += (sql.empty() ? "" : ", ") + (fixo ? std::string("NULL") : std::string(f.campo));
+        }
+        return sql;
+    }
+    void fixa(size_t i, const Value& valor) {
+        valoresFixos_[i] = valor;
+        const Value& v = valoresFixos_[i];
+        Statement::ColumnView& c = lidosFixos_[i].emplace();
+        if (v.isText()) {
+            textosFixos_[i] = v.asString();
+            c.type = Statement::ColumnView::Type::Text;
+            c.text = textosFixos_[i];
+        } else if (v.isInt()) {
+            c.type = Statement::ColumnView::Type::Integer;
+            c.integer = v.asInt();
+        } else if (v.isReal()) {
+            c.type = Statement::ColumnView::Type::Real;
+            c.real = v.asDouble();
+        } else if (!v.isNull()) {
+            throw std::logic_error("valor fixo de tipo inesperado");
+        }
+    }
     int primeiroExtra() const { return int(layout_.campos.size()); }
+
     const LayoutRegistro& layout_;
+    std::vector<int> parametroFixo_;  // by field position; 0 when read from the row
+    std::vector<Value> valoresFixos_;
+    std::vector<std::string> textosFixos_;                          // their texts, which
+    std::vector<std::optional<Statement::ColumnView>> lidosFixos_;  // these views point into
     Statement st_;
 };
 
@@ -168,6 +220,10 @@ const char* kDoServico =
 // months.
 const char* kNotasDoServico = "FROM nf_emitida INDEXED BY nf_emitida__i_nf_emitida_mes_numero WHERE "
                               "CD_CNPJ_CPF_DEC = ? AND CD_CCM_DEC = ? AND DT_MES = ? AND TP_DF = ? AND NR_SERV = ?";
+// The fields a statement on one declared service is bound to (kDoServico).
+const LeituraDoRegistro::Fixos kFixosDoServico = {{"CD_CNPJ_CPF_DEC", 1}, {"DT_MES", 3}, {"TP_DF", 4}, {"NR_SERV", 5}};
+// The same for the children of one type and series (filhosDaFaixa).
+const LeituraDoRegistro::Fixos kFixosDaFaixa = {{"CD_CNPJ_CPF_DEC", 1}, {"TP_NF", 3}, {"TP_SERIE_NF", 4}};
 // The rows of a child table whose invoices have one type and series and a
 // number in a range, in key order.
 std::string filhosDaFaixa(const std::string& tabela, const std::string& ordem) {
@@ -190,9 +246,12 @@ public:
         : series_(db, std::string("SELECT TP_NF, TP_SERIE_NF, MIN(NR_NF), MAX(NR_NF) ") + kNotasDoServico +
                           " GROUP BY TP_NF, TP_SERIE_NF ORDER BY TP_NF, TP_SERIE_NF"),
           notas_(db, kRegistro0004, "",
-                 std::string(kNotasDoServico) + " AND TP_NF = ? AND TP_SERIE_NF = ? ORDER BY NR_NF"),
-          deducoes_(db, kRegistro0005, "", filhosDaFaixa("deducao", "CD_CNPJ_CPF_DED, NR_DOC_DED, TP_DED")),
-          complementos_(db, kRegistro0006, "", filhosDaFaixa("nf_complemento", "IN_COMPL_NF")) {}
+                 std::string(kNotasDoServico) + " AND TP_NF = ? AND TP_SERIE_NF = ? ORDER BY NR_NF",
+                 {{"CD_CNPJ_CPF_DEC", 1}, {"DT_MES", 3}, {"TP_DF", 4}, {"NR_SERV", 5}, {"TP_NF", 6},
+                  {"TP_SERIE_NF", 7}}),
+          deducoes_(db, kRegistro0005, "", filhosDaFaixa("deducao", "CD_CNPJ_CPF_DED, NR_DOC_DED, TP_DED"),
+                    kFixosDaFaixa),
+          complementos_(db, kRegistro0006, "", filhosDaFaixa("nf_complemento", "IN_COMPL_NF"), kFixosDaFaixa) {}
 
     void escreve(const std::vector<Value>& servico, bool comEstado, EscritorEmBlocos& e) {
         series_.reset();
@@ -259,9 +318,10 @@ void escreveDadosFiscais(Database& db, const std::vector<Value>& mes, bool comEs
                             std::string("FROM dado_fiscal") + kDoMes + " ORDER BY TP_DF, NR_SERV");
     NotasDoServico notas(db);
     LeituraDoRegistro ingressos(db, kRegistro0007, "NR_SEQ_ING",
-                                std::string("FROM ingresso") + kDoServico + " ORDER BY NR_SEQ_ING");
+                                std::string("FROM ingresso") + kDoServico + " ORDER BY NR_SEQ_ING", kFixosDoServico);
     LeituraDoRegistro documentos(db, kRegistro0008, "NR_SEQ_DOC",
-                                 std::string("FROM documento_recebido") + kDoServico + " ORDER BY NR_SEQ_DOC");
+                                 std::string("FROM documento_recebido") + kDoServico + " ORDER BY NR_SEQ_DOC",
+                                 kFixosDoServico);
     LeituraDoRegistro regime(db, kRegistro0009, "", std::string("FROM dado_fiscal_regime") + kDoServico);
 
     dados.executa(mes);

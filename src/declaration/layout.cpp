@@ -365,13 +365,14 @@ std::string ColunasDoRegistro(const LayoutRegistro& layout) {
     return colunas;
 }
 
-void EmpacotaRegistro(const LayoutRegistro& layout, const Statement& linha, bool comEstado, std::string& pacote) {
+void EmpacotaRegistro(const LayoutRegistro& layout, const Statement& linha, bool comEstado, std::string& pacote,
+                      std::span<const std::optional<CampoLido>> fixos) {
     // The fields are read first, so the package grows once per record and
     // is then written in place (converted texts are never longer).
     std::array<CampoLido, kMaximoDeCampos> campos;
     size_t maximo = 2;
     for (size_t i = 0; i < layout.campos.size(); ++i) {
-        campos[i] = linha.columnView(int(i));
+        campos[i] = i < fixos.size() && fixos[i] ? *fixos[i] : linha.columnView(int(i));
         maximo += 1 + (campos[i].type == CampoLido::Type::Text ? sizeof(std::uint32_t) + campos[i].text.size()
                                                                : sizeof(std::int64_t));
     }

@@ -56,7 +56,10 @@ std::string ColunasDoRegistro(const LayoutRegistro& layout);
 // FormataRegistro, later and possibly on another thread, turns one packed
 // record into its fixed-width line. `comEstado`: the month carries places
 // with a state.
-void EmpacotaRegistro(const LayoutRegistro& layout, const Statement& linha, bool comEstado, std::string& pacote);
+// `fixos`, by field position, gives fields whose value is known for every
+// row (the statement selects NULL there); the others are read from the row.
+void EmpacotaRegistro(const LayoutRegistro& layout, const Statement& linha, bool comEstado, std::string& pacote,
+                      std::span<const std::optional<CampoLido>> fixos = {});
 // A line already built (the header records), packed as one record.
 void EmpacotaLinha(std::string_view linha, std::string& pacote);
 // Appends the line of the record packed at `pos` (without its line end) and
