@@ -21,6 +21,7 @@
 
 #include "declaration/analysis.h"
 #include "ratio_report.h"
+#include "synthetic_month_bench.h"
 #include "store/database.h"
 #include "store/dtm.h"
 #include "support/fixture.h"
@@ -30,23 +31,15 @@ namespace {
 
 bool tiny = false;
 
-// A synthetic month of `notas` invoices (a tenth as many ticket batches and
-// documents), with the second module placed on it.
-struct World {
-    zim::test::ZimWorld w;
-    zim::test::MesSintetico mes;
-    explicit World(int notas) {
-        if (!w.updateReference()) throw std::runtime_error("reference tables");
-        mes.notas = notas;
-        mes.ingressos = mes.documentos = notas / 10;
-        zim::test::GeraMesSintetico(w.dtm->DBZIM, mes);
+// The synthetic month with the second module placed on it.
+struct World : zimbench::MesDeBancada {
+    explicit World(int notas) : MesDeBancada(notas) {
         zim::TdtmClone& c = *w.clone;
         c.tblDeclarante.open();
         c.tblDeclarante.locate({"CD_CNPJ_CPF_DEC", "CD_CCM_DEC"}, {mes.cnpj, mes.ccm});
         c.tblDeclaracao_Servico.open();
         c.tblDeclaracao_Servico.locate({"DT_MES"}, {month()});
     }
-    zim::Date month() const { return *zim::Date::fromMonthText(mes.mes); }
     // Lines written; a generated month has none but the verdict.
     std::size_t analyse() {
         zim::EstadoAnalise estado;
@@ -58,15 +51,7 @@ struct World {
     }
 };
 
-std::map<int, std::unique_ptr<World>>& worlds() {
-    static std::map<int, std::unique_ptr<World>> m;
-    return m;
-}
-World& world(int notas) {
-    auto& p = worlds()[notas];
-    if (!p) p = std::make_unique<World>(notas);
-    return *p;
-}
+World& world(int notas) { return zimbench::porTamanho<World>(notas); }
 
 void AnalyseMonth(benchmark::State& state) {
     World& w = world(int(state.range(0)));

@@ -17,8 +17,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -27,6 +25,7 @@
 #include "declaration/declaration_file.h"
 #include "declaration/digest.h"
 #include "ratio_report.h"
+#include "synthetic_month_bench.h"
 #include "store/dtm.h"
 #include "support/fixture.h"
 #include "support/synthetic_month.h"
@@ -35,18 +34,11 @@ namespace {
 
 bool tiny = false;
 
-// A synthetic month of `notas` invoices (a tenth as many ticket batches and
-// documents) and the folder its file goes to.
-struct World {
-    zim::test::ZimWorld w;
-    zim::test::MesSintetico mes;
+// The synthetic month and the folder its file goes to.
+struct World : zimbench::MesDeBancada {
     std::string pasta;
     std::string bytes;  // the file's bytes, for the baseline
-    explicit World(int notas) {
-        if (!w.updateReference()) throw std::runtime_error("reference tables");
-        mes.notas = notas;
-        mes.ingressos = mes.documentos = notas / 10;
-        zim::test::GeraMesSintetico(w.dtm->DBZIM, mes);
+    explicit World(int notas) : MesDeBancada(notas) {
         pasta = w.dir.str() + "/saida";
         std::filesystem::create_directory(pasta);
         // The month's pages reach the disk before the timing starts, so
@@ -54,7 +46,7 @@ struct World {
         w.dtm->DBZIM.exec("PRAGMA wal_checkpoint(TRUNCATE)");
         ::sync();
     }
-    zim::ChaveDeclaracao chave() const { return {mes.cnpj, mes.ccm, *zim::Date::fromMonthText(mes.mes)}; }
+    zim::ChaveDeclaracao chave() const { return {mes.cnpj, mes.ccm, month()}; }
     std::string gera() {
         const std::string caminho = zim::CaminhoArquivoDeclaracao(pasta, chave(), false);
         zim::GravaDeclaracao(w.dtm->DBZIM, chave(), caminho);
@@ -69,13 +61,8 @@ std::string leArquivo(const std::string& caminho) {
     return s.str();
 }
 
-// One month per size, made once and shared by the repetitions of both sides.
-World& mundo(int notas) {
-    static std::map<int, std::unique_ptr<World>> mundos;
-    auto& w = mundos[notas];
-    if (!w) w = std::make_unique<World>(notas);
-    return *w;
-}
+// One month per size, shared by the repetitions of both sides.
+World& mundo(int notas) { return zimbench::porTamanho<World>(notas); }
 
 void GenerateDeclarationFile(benchmark::State& state) {
     World& world = mundo(int(state.range(0)));

@@ -4,9 +4,9 @@
 // the boundary as zim::Value; dates travel as "YYYY-MM-DD" text.
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
