@@ -243,8 +243,11 @@ std::string filhosDaFaixa(const std::string& tabela, const std::string& ordem) {
 class NotasDoServico {
 public:
     explicit NotasDoServico(Database& db)
-        : series_(db, std::string("SELECT TP_NF, TP_SERIE_NF, MIN(NR_NF), MAX(NR_NF) ") + kNotasDoServico +
-                          " GROUP BY TP_NF, TP_SERIE_NF ORDER BY TP_NF, TP_SERIE_NF"),
+        : primeiraSerie_(db, std::string("SELECT TP_NF, TP_SERIE_NF, NR_NF ") + kNotasDoServico +
+                                 " ORDER BY TP_NF, TP_SERIE_NF, NR_NF LIMIT 1"),
+          proximaSerie_(db, std::string("SELECT TP_NF, TP_SERIE_NF, NR_NF ") + kNotasDoServico +
+                                " AND (TP_NF, TP_SERIE_NF) > (?6, ?7) ORDER BY TP_NF, TP_SERIE_NF, NR_NF LIMIT 1"),
+          ultimaDaSerie_(db, std::string("SELECT MAX(NR_NF) ") + kNotasDoServico + " AND TP_NF = ?6 AND TP_SERIE_NF = ?7"),
           notas_(db, kRegistro0004, "",
                  std::string(kNotasDoServico) + " AND TP_NF = ? AND TP_SERIE_NF = ? ORDER BY NR_NF",
                  {{"CD_CNPJ_CPF_DEC", 1}, {"DT_MES", 3}, {"TP_DF", 4}, {"NR_SERV", 5}, {"TP_NF", 6},
@@ -254,22 +257,33 @@ public:
           complementos_(db, kRegistro0006, "", filhosDaFaixa("nf_complemento", "IN_COMPL_NF"), kFixosDaFaixa) {}
 
     void escreve(const std::vector<Value>& servico, bool comEstado, EscritorEmBlocos& e) {
-        series_.reset();
-        for (size_t i = 0; i < servico.size(); ++i) series_.bind(int(i) + 1, servico[i]);
-        while (series_.step()) {
-            std::vector<Value> serie = servico;
-            serie.push_back(series_.column(0));
-            serie.push_back(series_.column(1));
+        std::vector<Value> serie = servico;  // the service, then TP_NF and TP_SERIE_NF
+        Statement* busca = &primeiraSerie_;
+        for (;;) {
+            executa(*busca, serie);
+            if (!busca->step()) break;
+            serie.resize(servico.size());
+            serie.push_back(busca->column(0));
+            serie.push_back(busca->column(1));
+            const Value primeira = busca->column(2);
+            executa(ultimaDaSerie_, serie);
+            ultimaDaSerie_.step();
             notas_.executa(serie);
-            const std::vector<Value> faixa = {servico[0], servico[1], series_.column(0), series_.column(1),
-                                              series_.column(2), series_.column(3)};
+            const std::vector<Value> faixa = {servico[0], servico[1], serie[5], serie[6], primeira,
+                                              ultimaDaSerie_.column(0)};
             deducoes_.executa(faixa);
             complementos_.executa(faixa);
             escreveSerie(comEstado, e);
+            busca = &proximaSerie_;
         }
     }
 
 private:
+    static void executa(Statement& st, const std::vector<Value>& parametros) {
+        st.reset();
+        for (size_t i = 0; i < parametros.size(); ++i) st.bind(int(i) + 1, parametros[i]);
+    }
+
     void escreveSerie(bool comEstado, EscritorEmBlocos& e) {
         bool haDeducao = deducoes_.proxima(), haComplemento = complementos_.proxima();
         while (notas_.proxima()) {
@@ -305,7 +319,9 @@ private:
         return ha;
     }
 
-    Statement series_;
+    // The types and series of a service's invoices are found one seek each
+    // in the index, never by walking the month's invoices.
+    Statement primeiraSerie_, proximaSerie_, ultimaDaSerie_;
     LeituraDoRegistro notas_, deducoes_, complementos_;
     // Where NR_NF is in each statement.
     const int nrNota_ = notas_.coluna("NR_NF"), nrDeducao_ = deducoes_.coluna("NR_NF"),
