@@ -21,8 +21,8 @@ void EscritorEmBlocos::entrega() {
     if (falha_) std::rethrow_exception(falha_);
     fila_.push_back(std::move(atual_));
     if (livres_.empty()) {
-        atual_ = std::string();
-        atual_.reserve(kTamanhoBloco + (kTamanhoBloco >> 2));
+        atual_ = Pacote();
+        atual_.reserva(kTamanhoBloco + (kTamanhoBloco >> 2));
     } else {
         atual_ = std::move(livres_.back());
         livres_.pop_back();
@@ -41,11 +41,11 @@ std::string EscritorEmBlocos::conclui() {
 
 // The lines of one block, each digested and ended with CR LF, written in
 // one piece.
-void EscritorEmBlocos::escreveBloco(const std::string& bloco, std::string& linhas) {
+void EscritorEmBlocos::escreveBloco(const Pacote& bloco, std::string& linhas) {
     linhas.clear();
     for (size_t pos = 0; pos < bloco.size();) {
         const size_t inicio = linhas.size();
-        pos = FormataRegistro(bloco, pos, linhas);
+        pos = FormataRegistro(bloco.bytes(), pos, linhas);
         digesto_.linha(std::string_view(linhas).substr(inicio));
         linhas += "\r\n";
     }
@@ -55,7 +55,7 @@ void EscritorEmBlocos::escreveBloco(const std::string& bloco, std::string& linha
 void EscritorEmBlocos::trabalha() {
     std::string linhas;
     for (;;) {
-        std::string bloco;
+        Pacote bloco;
         {
             std::unique_lock lock(mutex_);
             mudou_.wait(lock, [&] { return !fila_.empty() || fim_; });

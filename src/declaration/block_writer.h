@@ -18,6 +18,7 @@
 
 #include "declaration/digest.h"
 #include "declaration/layout.h"
+#include "declaration/pacote.h"
 
 namespace zim {
 
@@ -34,14 +35,14 @@ public:
     // One record, packed into the block by `empacota(pacote)`
     // (EmpacotaRegistro, which leaves nothing behind when it refuses).
     template <class Empacota>
-        requires std::invocable<const Empacota&, std::string&>
+        requires std::invocable<const Empacota&, Pacote&>
     void registro(const Empacota& empacota) {
         empacota(atual_);
         if (atual_.size() >= kTamanhoBloco) entrega();
     }
     // A line already built.
     void linha(std::string_view pronta) {
-        registro([&](std::string& pacote) { EmpacotaLinha(pronta, pacote); });
+        registro([&](Pacote& pacote) { EmpacotaLinha(pronta, pacote); });
     }
 
     // Waits until every record is written and gives the trailer digest; a
@@ -55,18 +56,18 @@ private:
 
     void entrega();
     void trabalha();
-    void escreveBloco(const std::string& bloco, std::string& linhas);
+    void escreveBloco(const Pacote& bloco, std::string& linhas);
 
     std::function<void(std::string_view)> grava_;
     DigestoArquivo digesto_;  // only the second thread touches it until conclui
-    std::string atual_;       // the block being packed
+    Pacote atual_;            // the block being packed
 
     std::mutex mutex_;
     std::condition_variable mudou_;
-    std::deque<std::string> fila_;
+    std::deque<Pacote> fila_;
     // Written blocks come back emptied, their memory kept: the next ones are
     // packed without allocating and touching fresh pages.
-    std::vector<std::string> livres_;
+    std::vector<Pacote> livres_;
     bool fim_ = false;      // no more blocks will come
     bool ocupado_ = false;  // the thread holds a block
     std::exception_ptr falha_;

@@ -121,14 +121,14 @@ public:
     // The record packed at the end of `pacote`; a refusal names the row
     // through `onde`, built only then.
     template <class Onde>
-    void empacota(std::string& pacote, bool comEstado, const Onde& onde) const {
+    void empacota(Pacote& pacote, bool comEstado, const Onde& onde) const {
         try {
             EmpacotaRegistro(layout_, st_, comEstado, pacote, lidosFixos_);
         } catch (const erro& e) {
             throw erro(std::string(e.what()) + "\r(" + onde() + ")");
         }
     }
-    void empacota(std::string& pacote, bool comEstado) const {
+    void empacota(Pacote& pacote, bool comEstado) const {
         EmpacotaRegistro(layout_, st_, comEstado, pacote, lidosFixos_);
     }
     // The record's line at the end of `saida`.
@@ -288,16 +288,17 @@ private:
         bool haDeducao = deducoes_.proxima(), haComplemento = complementos_.proxima();
         while (notas_.proxima()) {
             const auto onde = [&] { return daNota(notas_); };
-            e.registro([&](std::string& s) { notas_.empacota(s, comEstado, onde); });
-            haDeducao = filhos(deducoes_, haDeducao, [&] {
-                e.registro([&](std::string& s) {
+            e.registro([&](Pacote& s) { notas_.empacota(s, comEstado, onde); });
+            const CampoLido numero = notas_.lido(nrNota_);
+            haDeducao = filhos(deducoes_, nrDeducao_, haDeducao, numero, [&] {
+                e.registro([&](Pacote& s) {
                     deducoes_.empacota(s, comEstado, [&] {
                         return "dedução nº " + deducoes_.campo("NR_DOC_DED").asString() + " da " + onde();
                     });
                 });
             });
-            haComplemento = filhos(complementos_, haComplemento, [&] {
-                e.registro([&](std::string& s) {
+            haComplemento = filhos(complementos_, nrComplemento_, haComplemento, numero, [&] {
+                e.registro([&](Pacote& s) {
                     complementos_.empacota(s, comEstado, [&] { return "complemento da " + onde(); });
                 });
             });
@@ -309,13 +310,16 @@ private:
     }
 
     // Passes over the children before the current invoice and writes its
-    // own; false once the child statement is exhausted.
+    // own; false once the child statement is exhausted. Each child's number
+    // is read once.
     template <class Escreve>
-    bool filhos(LeituraDoRegistro& filho, bool ha, const Escreve& escreve) {
-        const int doFilho = &filho == &deducoes_ ? nrDeducao_ : nrComplemento_;
-        const auto numero = [&] { return comparaComoSqlite(filho.lido(doFilho), notas_.lido(nrNota_)); };
-        for (; ha && numero() < 0; ha = filho.proxima()) {}
-        for (; ha && numero() == 0; ha = filho.proxima()) escreve();
+    static bool filhos(LeituraDoRegistro& filho, int coluna, bool ha, const CampoLido& numeroDaNota,
+                       const Escreve& escreve) {
+        for (; ha; ha = filho.proxima()) {
+            const int ordem = comparaComoSqlite(filho.lido(coluna), numeroDaNota);
+            if (ordem > 0) break;
+            if (ordem == 0) escreve();
+        }
         return ha;
     }
 
@@ -342,14 +346,14 @@ void escreveDadosFiscais(Database& db, const std::vector<Value>& mes, bool comEs
 
     dados.executa(mes);
     while (dados.proxima()) {
-        e.registro([&](std::string& s) { dados.empacota(s, comEstado); });
+        e.registro([&](Pacote& s) { dados.empacota(s, comEstado); });
         std::vector<Value> servico = mes;
         servico.push_back(dados.campo("TP_DF"));
         servico.push_back(dados.campo("NR_SERV"));
         notas.escreve(servico, comEstado, e);
         ingressos.executa(servico);
         while (ingressos.proxima())
-            e.registro([&](std::string& s) {
+            e.registro([&](Pacote& s) {
                 ingressos.empacota(s, comEstado, [&] {
                     return "bilhete de sequência " + ingressos.extra(0).asString() + ", serviço " +
                            ingressos.campo("NR_SERV").asString();
@@ -357,13 +361,13 @@ void escreveDadosFiscais(Database& db, const std::vector<Value>& mes, bool comEs
             });
         documentos.executa(servico);
         while (documentos.proxima())
-            e.registro([&](std::string& s) {
+            e.registro([&](Pacote& s) {
                 documentos.empacota(s, comEstado, [&] {
                     return "documento de serviço tomado de sequência " + documentos.extra(0).asString();
                 });
             });
         regime.executa(servico);
-        if (regime.proxima()) e.registro([&](std::string& s) { regime.empacota(s, comEstado); });
+        if (regime.proxima()) e.registro([&](Pacote& s) { regime.empacota(s, comEstado); });
     }
 }
 
@@ -465,7 +469,7 @@ void GravaDeclaracao(Database& db, const ChaveDeclaracao& chave, const std::stri
     LeituraDoRegistro servicos(db, kRegistro0010, "",
                                "FROM servico_declarante WHERE CD_CNPJ_CPF_DEC = ? AND CD_CCM_DEC = ? ORDER BY NR_SERV");
     servicos.executa({chave.cnpjCpf, chave.ccm});
-    while (servicos.proxima()) e.registro([&](std::string& s) { servicos.empacota(s, comEstado); });
+    while (servicos.proxima()) e.registro([&](Pacote& s) { servicos.empacota(s, comEstado); });
     posicao(opcoes.progresso, 11);
     arquivo.escreve(Registro0999(e.conclui()) + "\r\n");
     arquivo.conclui(opcoes.antesDeRenomear);

@@ -210,11 +210,6 @@ private:
 enum Marca : char { kNulo, kInteiro, kReal, kTexto };
 
 template <class T>
-void poe(std::string& pacote, T valor) {
-    pacote.append(reinterpret_cast<const char*>(&valor), sizeof valor);
-}
-
-template <class T>
 T tira(std::string_view pacote, size_t& pos) {
     T valor;
     std::memcpy(&valor, pacote.data() + pos, sizeof valor);
@@ -331,12 +326,6 @@ const LayoutRegistro kRegistro0001{"0001", 1, k0001}, kRegistro0002{"0002", 2, k
 
 namespace {
 
-// Room for the fields of any record (k0004 has the most, 18).
-constexpr size_t kMaximoDeCampos = 24;
-static_assert(std::max({std::size(k0001), std::size(k0002), std::size(k0003), std::size(k0004), std::size(k0005),
-                        std::size(k0006), std::size(k0007), std::size(k0008), std::size(k0009),
-                        std::size(k0010)}) <= kMaximoDeCampos);
-
 const LayoutRegistro* const kRegistros[] = {nullptr,        &kRegistro0001, &kRegistro0002, &kRegistro0003,
                                             &kRegistro0004, &kRegistro0005, &kRegistro0006, &kRegistro0007,
                                             &kRegistro0008, &kRegistro0009, &kRegistro0010};
@@ -365,37 +354,39 @@ std::string ColunasDoRegistro(const LayoutRegistro& layout) {
     return colunas;
 }
 
-void EmpacotaRegistro(const LayoutRegistro& layout, const Statement& linha, bool comEstado, std::string& pacote,
+void EmpacotaRegistro(const LayoutRegistro& layout, const Statement& linha, bool comEstado, Pacote& pacote,
                       std::span<const std::optional<CampoLido>> fixos) {
-    // The fields are read first, so the package grows once per record and
-    // is then written in place (converted texts are never longer).
-    std::array<CampoLido, kMaximoDeCampos> campos;
-    size_t maximo = 2;
-    for (size_t i = 0; i < layout.campos.size(); ++i) {
-        campos[i] = i < fixos.size() && fixos[i] ? *fixos[i] : linha.columnView(int(i));
-        maximo += 1 + (campos[i].type == CampoLido::Type::Text ? sizeof(std::uint32_t) + campos[i].text.size()
-                                                               : sizeof(std::int64_t));
-    }
     const size_t inicio = pacote.size();
-    pacote.resize(inicio + maximo);
-    char* p = pacote.data() + inicio;
+    char* p = pacote.livre(2);
     *p++ = char(layout.numero);
     *p++ = char(comEstado);
+    // Each field gets its room as it is read: a mark and a number, or a
+    // mark, a length and the text (converted texts are never longer).
+    const auto sala = [&](size_t n) {
+        pacote.ocupa(p);
+        p = pacote.livre(n);
+    };
     for (size_t i = 0; i < layout.campos.size(); ++i) {
-        const CampoLido& v = campos[i];
+        const CampoLido v = i < fixos.size() && fixos[i] ? *fixos[i] : linha.columnView(int(i));
         switch (v.type) {
-            case CampoLido::Type::Null: *p++ = kNulo; break;
+            case CampoLido::Type::Null:
+                sala(1);
+                *p++ = kNulo;
+                break;
             case CampoLido::Type::Integer:
+                sala(1 + sizeof v.integer);
                 *p++ = kInteiro;
                 std::memcpy(p, &v.integer, sizeof v.integer);
                 p += sizeof v.integer;
                 break;
             case CampoLido::Type::Real:
+                sala(1 + sizeof v.real);
                 *p++ = kReal;
                 std::memcpy(p, &v.real, sizeof v.real);
                 p += sizeof v.real;
                 break;
             case CampoLido::Type::Text: {
+                sala(1 + sizeof(std::uint32_t) + v.text.size());
                 *p++ = kTexto;
                 char* const tamanho = p;
                 p += sizeof(std::uint32_t);
@@ -403,7 +394,7 @@ void EmpacotaRegistro(const LayoutRegistro& layout, const Statement& linha, bool
                     size_t erroEm = 0;
                     char* fim = escreveCp1252(v.text, p, erroEm);
                     if (!fim) {
-                        pacote.resize(inicio);  // nothing of a refused record is left
+                        pacote.corta(inicio);  // nothing of a refused record is left
                         recusaTexto(layout.tipo, layout.campos[i].campo, v.text, erroEm);
                     }
                     p = fim;
@@ -417,13 +408,15 @@ void EmpacotaRegistro(const LayoutRegistro& layout, const Statement& linha, bool
             }
         }
     }
-    pacote.resize(size_t(p - pacote.data()));
+    pacote.ocupa(p);
 }
 
-void EmpacotaLinha(std::string_view linha, std::string& pacote) {
-    pacote += char(0);
-    poe(pacote, std::uint32_t(linha.size()));
-    pacote += linha;
+void EmpacotaLinha(std::string_view linha, Pacote& pacote) {
+    const char numero = 0;
+    const auto tamanho = std::uint32_t(linha.size());
+    pacote.acrescenta(std::string_view(&numero, 1));
+    pacote.acrescenta(std::string_view(reinterpret_cast<const char*>(&tamanho), sizeof tamanho));
+    pacote.acrescenta(linha);
 }
 
 size_t FormataRegistro(std::string_view pacote, size_t pos, std::string& saida) {
@@ -457,9 +450,9 @@ size_t FormataRegistro(std::string_view pacote, size_t pos, std::string& saida) 
 }
 
 void AcrescentaRegistro(const LayoutRegistro& layout, const Statement& linha, bool comEstado, std::string& saida) {
-    std::string pacote;
+    Pacote pacote;
     EmpacotaRegistro(layout, linha, comEstado, pacote);
-    FormataRegistro(pacote, 0, saida);
+    FormataRegistro(pacote.bytes(), 0, saida);
 }
 
 void AcrescentaRegistro0000(const Statement& mes, const std::string& versaoTabela, const std::string& digestoTabela,

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "base/date.h"
+#include "declaration/pacote.h"
 #include "store/database.h"
 
 namespace zim {
@@ -58,10 +59,10 @@ std::string ColunasDoRegistro(const LayoutRegistro& layout);
 // with a state.
 // `fixos`, by field position, gives fields whose value is known for every
 // row (the statement selects NULL there); the others are read from the row.
-void EmpacotaRegistro(const LayoutRegistro& layout, const Statement& linha, bool comEstado, std::string& pacote,
+void EmpacotaRegistro(const LayoutRegistro& layout, const Statement& linha, bool comEstado, Pacote& pacote,
                       std::span<const std::optional<CampoLido>> fixos = {});
 // A line already built (the header records), packed as one record.
-void EmpacotaLinha(std::string_view linha, std::string& pacote);
+void EmpacotaLinha(std::string_view linha, Pacote& pacote);
 // Appends the line of the record packed at `pos` (without its line end) and
 // returns where the next record begins.
 size_t FormataRegistro(std::string_view pacote, size_t pos, std::string& saida);
