@@ -247,7 +247,8 @@ public:
                                  " ORDER BY TP_NF, TP_SERIE_NF, NR_NF LIMIT 1"),
           proximaSerie_(db, std::string("SELECT TP_NF, TP_SERIE_NF, NR_NF ") + kNotasDoServico +
                                 " AND (TP_NF, TP_SERIE_NF) > (?6, ?7) ORDER BY TP_NF, TP_SERIE_NF, NR_NF LIMIT 1"),
-          ultimaDaSerie_(db, std::string("SELECT MAX(NR_NF) ") + kNotasDoServico + " AND TP_NF = ?6 AND TP_SERIE_NF = ?7"),
+          ultimaDaSerie_(db,
+                         std::string("SELECT MAX(NR_NF) ") + kNotasDoServico + " AND TP_NF = ?6 AND TP_SERIE_NF = ?7"),
           notas_(db, kRegistro0004, "",
                  std::string(kNotasDoServico) + " AND TP_NF = ? AND TP_SERIE_NF = ? ORDER BY NR_NF",
                  {{"CD_CNPJ_CPF_DEC", 1}, {"DT_MES", 3}, {"TP_DF", 4}, {"NR_SERV", 5}, {"TP_NF", 6},
@@ -338,10 +339,14 @@ void escreveDadosFiscais(Database& db, const std::vector<Value>& mes, bool comEs
                             std::string("FROM dado_fiscal") + kDoMes + " ORDER BY TP_DF, NR_SERV");
     NotasDoServico notas(db);
     LeituraDoRegistro ingressos(db, kRegistro0007, "NR_SEQ_ING",
-                                std::string("FROM ingresso") + kDoServico + " ORDER BY NR_SEQ_ING", kFixosDoServico);
-    LeituraDoRegistro documentos(db, kRegistro0008, "NR_SEQ_DOC",
-                                 std::string("FROM documento_recebido") + kDoServico + " ORDER BY NR_SEQ_DOC",
-                                 kFixosDoServico);
+                                std::string("FROM ingresso INDEXED BY ingresso__i_ingresso_mes_seq") + kDoServico +
+                                    " ORDER BY NR_SEQ_ING",
+                                kFixosDoServico);
+    LeituraDoRegistro documentos(
+        db, kRegistro0008, "NR_SEQ_DOC",
+        std::string("FROM documento_recebido INDEXED BY documento_recebido__i_docto_recebido_mes_seq") + kDoServico +
+            " ORDER BY NR_SEQ_DOC",
+        kFixosDoServico);
     LeituraDoRegistro regime(db, kRegistro0009, "", std::string("FROM dado_fiscal_regime") + kDoServico);
 
     dados.executa(mes);

@@ -137,7 +137,10 @@ std::vector<TableDef> buildTables() {
                  {"CD_CNPJ_CPF_DEC", "NR_SEQ_ING"},
                  {{"fk_ingresso_dado_fiscal", kFiveKeys},
                   {"i_ingresso_dia_tipo_ing", plus(kFiveKeys, {"TP_ING", "DT_ING", "NR_INI_ING"})},
-                  {"i_ingresso_nr_seq_ing", {"NR_SEQ_ING"}, false}}});
+                  {"i_ingresso_nr_seq_ing", {"NR_SEQ_ING"}, false},
+                  // A month's tickets of one service in sequence, as the
+                  // declaration file lists them, without walking other months.
+                  {"i_ingresso_mes_seq", plus(kFiveKeys, {"NR_SEQ_ING"})}}});
     t.push_back({"documento_recebido", "documento_recebido.DB",
                  withKey({autoinc("NR_SEQ_DOC"), date("DT_MES", Y), text("TP_DF", 1, Y), text("NR_SERV", 5, Y),
                           text("TP_DOC", 5, Y), text("TP_SERIE_DOC", 5), integer("NR_DOC", Required::No, kMaxNumber),
@@ -148,7 +151,8 @@ std::vector<TableDef> buildTables() {
                  {{"fk_docto_recebido_dado_f", kFiveKeys},
                   {"i_docto_recebido_dia_tipo", plus(kFiveKeys, {"DT_EMIS_DOC", "TP_DOC", "TP_SERIE_DOC", "NR_DOC"}),
                    true},
-                  {"i_docto_recebido_nr_seq_doc", {"NR_SEQ_DOC"}, false}}});
+                  {"i_docto_recebido_nr_seq_doc", {"NR_SEQ_DOC"}, false},
+                  {"i_docto_recebido_mes_seq", plus(kFiveKeys, {"NR_SEQ_DOC"})}}});
     t.push_back({"servico", "servico.db", servicoFields(Y), {"NR_SERV"}, {}});
     t.push_back({"servico_detalhe", "servico_detalhe.DB", servicoDetalheFields(Y), {"NR_SERV", "DT_INI_SERV"}, {}});
     t.push_back({"estado_municipio", "estado_municipio.DB", {text("SG_ESTADO", 2), text("NM_MUNICIPIO", 50)}, {}, {}});
