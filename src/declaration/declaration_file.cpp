@@ -93,6 +93,29 @@ private:
     off_t escrito_ = 0;
 };
 
+// Every record of a file is read from one snapshot of the store: a change
+// another program commits meanwhile is in no record of this file and in all
+// of the next. Inside a caller's transaction, that one is the snapshot.
+class LeituraUnica {
+public:
+    explicit LeituraUnica(Database& db) : db_(db), propria_(!db.inTransaction()) {
+        if (propria_) db_.exec("BEGIN DEFERRED");
+    }
+    ~LeituraUnica() {
+        if (!propria_ || !db_.inTransaction()) return;
+        try {
+            db_.exec("COMMIT");  // nothing was written: this only ends the read
+        } catch (...) {
+        }
+    }
+    LeituraUnica(const LeituraUnica&) = delete;
+    LeituraUnica& operator=(const LeituraUnica&) = delete;
+
+private:
+    Database& db_;
+    const bool propria_;
+};
+
 // A statement whose first columns are a record's fields in file order,
 // followed by `extras`. Its rows are read by position.
 //
@@ -442,6 +465,7 @@ void GravaDeclaracao(Database& db, const ChaveDeclaracao& chave, const std::stri
                      const OpcoesGravacao& opcoes) {
     const std::vector<Value> mes = {chave.cnpjCpf, chave.ccm, chave.mes.iso()};
     const bool comEstado = MesComEstado(chave.mes);
+    const LeituraUnica leitura(db);
     LeituraDoRegistro declaracao(db, kRegistro0002, "", std::string("FROM declaracao_servico") + kDoMes);
     declaracao.executa(mes);
     if (!declaracao.proxima()) throw erro("A incidência " + chave.mes.monthText() + " não está declarada.");

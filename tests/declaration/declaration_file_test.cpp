@@ -14,6 +14,7 @@
 
 #include "base/currency.h"
 #include "base/erro.h"
+#include "base/progress.h"
 #include "declaration/block_writer.h"
 #include "declaration/declaration_file.h"
 #include "support/declaration_rows.h"
@@ -180,6 +181,28 @@ TEST_F(DeclarationFile, EachInvoiceGetsItsOwnChildrenWhenOtherMonthsShareTheNumb
         // service 99999: nothing of April's 11
         "0004 10", "0005 10 doc 1", "0004 12", "0005 12 doc 3", "0005 12 doc 4", "0006 12 E    ", "0006 12 I    "};
     EXPECT_EQ(linhas, esperadas);
+}
+
+// Another program that changes the month while its file is being written
+// (here between the header records and the invoices) changes neither: the
+// whole file is read from the store as it was when the writing began.
+TEST_F(DeclarationFile, AChangeCommittedMeanwhileByAnotherConnectionIsNotMixedIn) {
+    const std::string antes = test::readAll(grava(empresa, false));
+    struct MudaNoMeio : Progress {
+        Database* outra = nullptr;
+        void setPosition(int posicao) override {
+            if (posicao != 9) return;
+            outra->exec("UPDATE nf_emitida SET VL_NF = VL_NF + 1000 WHERE CD_CNPJ_CPF_DEC = '" +
+                        std::string(test::kEmpresa) + "'");
+            outra->exec("DELETE FROM deducao WHERE CD_CNPJ_CPF_DEC = '" + std::string(test::kEmpresa) + "'");
+        }
+    } mudanca;
+    mudanca.outra = &db();  // the writer reads through the clone's connection
+    OpcoesGravacao opcoes;
+    opcoes.progresso = &mudanca;
+    EXPECT_EQ(test::readAll(grava(empresa, false, opcoes)), antes);
+    // The change was committed: the next file has it.
+    EXPECT_NE(test::readAll(grava(empresa, false)), antes);
 }
 
 TEST_F(DeclarationFile, TableDigestIsTheMd5OfItsCanonicalText) {
