@@ -286,15 +286,14 @@ public:
         for (;;) {
             executa(*busca, serie);
             if (!busca->step()) break;
+            const Value tipo = busca->column(0), serieNf = busca->column(1), primeira = busca->column(2);
             serie.resize(servico.size());
-            serie.push_back(busca->column(0));
-            serie.push_back(busca->column(1));
-            const Value primeira = busca->column(2);
+            serie.push_back(tipo);
+            serie.push_back(serieNf);
             executa(ultimaDaSerie_, serie);
             ultimaDaSerie_.step();
             notas_.executa(serie);
-            const std::vector<Value> faixa = {servico[0], servico[1], serie[5], serie[6], primeira,
-                                              ultimaDaSerie_.column(0)};
+            const std::vector<Value> faixa = {servico[0], servico[1], tipo, serieNf, primeira, ultimaDaSerie_.column(0)};
             deducoes_.executa(faixa);
             complementos_.executa(faixa);
             escreveSerie(comEstado, e);

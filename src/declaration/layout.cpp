@@ -2,8 +2,6 @@
 
 #include <iconv.h>
 
-#include <algorithm>
-#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
