@@ -51,7 +51,10 @@ public:
     std::string conclui();
 
 private:
-    static constexpr size_t kTamanhoBloco = 1 << 17;
+    // Large blocks: each hand-over wakes the other thread and starts one
+    // writeback, and at 100k invoices smaller blocks made the file some 15%
+    // slower; larger ones lengthen the wait for the last block.
+    static constexpr size_t kTamanhoBloco = 1 << 20;
     static constexpr size_t kBlocosEmEspera = 4;  // bounds the memory in flight
 
     void entrega();
