@@ -6,12 +6,39 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace zimbench {
+
+// The machine's CPU time so far, in clock ticks (/proc/stat): all of it and
+// the part the hypervisor gave to other guests ("steal"). When the steal is a
+// large share of a run, two-threaded work measured against one-threaded work
+// has lost its second core for part of the time, and its ratio says more
+// about the host than about the program.
+struct TemposDaMaquina {
+    long long total = 0, roubado = 0;
+    static TemposDaMaquina agora() {
+        TemposDaMaquina t;
+        std::ifstream stat("/proc/stat");
+        std::string cpu;
+        stat >> cpu;
+        long long campo = 0;
+        for (int i = 0; i < 8 && stat >> campo; ++i) {
+            t.total += campo;
+            if (i == 7) t.roubado = campo;
+        }
+        return t;
+    }
+};
+
+inline TemposDaMaquina& inicioDaExecucao() {
+    static TemposDaMaquina inicio;
+    return inicio;
+}
 
 // The options every benchmark program takes besides Google Benchmark's own:
 // --tiny (a one-pass run at small sizes, for ctest) and --check (exit status
@@ -31,6 +58,7 @@ inline Options initialize(int argc, char** argv) {
     }
     int n = int(args.size());
     benchmark::Initialize(&n, args.data());
+    inicioDaExecucao() = TemposDaMaquina::agora();
     return o;
 }
 
@@ -68,6 +96,10 @@ inline bool reportRatios(const Collector& collector, const std::vector<Ratio>& r
         ok = ok && within;
         std::printf("%5.2f  %4.1f   %s%s\n", ratio, r.bound, r.what, within ? "" : "  <-- out of bound");
     }
+    const TemposDaMaquina fim = TemposDaMaquina::agora(), &inicio = inicioDaExecucao();
+    if (fim.total > inicio.total)
+        std::printf("\nsteal: %.0f%% of this machine's CPU time during the run went to other guests of its host\n",
+                    100.0 * double(fim.roubado - inicio.roubado) / double(fim.total - inicio.total));
     return ok;
 }
 
