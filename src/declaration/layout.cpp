@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -67,13 +68,23 @@ Conversor& conversor() {
 // letters (U+00A0 to U+00FF, the same byte values in Windows-1252) are
 // converted here; any other character sends the whole text through iconv.
 // Null, with the offset of the character, when one has no Windows-1252 form.
+// Where the run of ASCII bytes that starts at `i` ends; eight bytes are
+// tested at a time, as most of a month's texts are plain ASCII.
+size_t fimDoAscii(std::string_view texto, size_t i) {
+    for (std::uint64_t oito = 0; i + 8 <= texto.size(); i += 8) {
+        std::memcpy(&oito, texto.data() + i, 8);
+        if (oito & 0x8080808080808080ULL) break;
+    }
+    while (i < texto.size() && static_cast<unsigned char>(texto[i]) < 0x80) ++i;
+    return i;
+}
+
 char* escreveCp1252(std::string_view texto, char* destino, size_t& erroEm) {
     char* const inicio = destino;
     size_t i = 0;
     while (i < texto.size()) {
         // A run of ASCII goes in one piece.
-        size_t fim = i;
-        while (fim < texto.size() && static_cast<unsigned char>(texto[fim]) < 0x80) ++fim;
+        const size_t fim = fimDoAscii(texto, i);
         std::memcpy(destino, texto.data() + i, fim - i);
         destino += fim - i;
         if (fim == texto.size()) break;
