@@ -229,12 +229,15 @@ TEST_F(DeclarationFile, NameHasNoCcmPartForADeclarantWithoutCcm) {
 
 TEST_F(DeclarationFile, TextWithoutAWindows1252FormIsRefusedAndNothingIsLeft) {
     struct Caso {
-        std::string sql, desfaz, campo, registro, onde;
+        std::string sql, desfaz, campo, registro, onde, caractere;
     } casos[] = {
         {"UPDATE declaracao_servico SET NM_RESP = 'JOSÉ ☃ SILVA' WHERE DT_MES = '2006-03-01'",
-         "UPDATE declaracao_servico SET NM_RESP = 'JOSÉ' WHERE DT_MES = '2006-03-01'", "NM_RESP", "0002", ""},
+         "UPDATE declaracao_servico SET NM_RESP = 'JOSÉ' WHERE DT_MES = '2006-03-01'", "NM_RESP", "0002", "", "☃"},
         {"UPDATE nf_emitida SET DC_OBS_NF = 'PRAZO → 30 DIAS' WHERE NR_NF = 2", "", "DC_OBS_NF", "0004",
-         "(nota fiscal NFS série A nº 2, serviço 17141)"},
+         "(nota fiscal NFS série A nº 2, serviço 17141)", "→"},
+        // The character after whole words of ASCII, which are passed over eight bytes at a time.
+        {"UPDATE nf_emitida SET DC_OBS_NF = 'PRAZO DE PAGAMENTO → 30 DIAS' WHERE NR_NF = 2", "", "DC_OBS_NF", "0004",
+         "(nota fiscal NFS série A nº 2, serviço 17141)", "→"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.campo);
@@ -247,6 +250,7 @@ TEST_F(DeclarationFile, TextWithoutAWindows1252FormIsRefusedAndNothingIsLeft) {
             EXPECT_NE(m.find("campo " + c.campo + " do registro " + c.registro), std::string::npos) << m;
             EXPECT_NE(m.find("Windows-1252"), std::string::npos) << m;
             EXPECT_NE(m.find(c.onde), std::string::npos) << m;
+            EXPECT_NE(m.find("caractere \"" + c.caractere + "\""), std::string::npos) << m;
         }
         EXPECT_TRUE(test::namesIn(pasta.string()).empty());
         if (!c.desfaz.empty()) db().run(c.desfaz);
