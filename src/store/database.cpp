@@ -135,12 +135,6 @@ Database::Database(const std::string& path, bool create) : path_(path) {
         // A month of 100k invoices with its indexes is some 30 MB; 16 MB of
         // page cache keeps a grid's working set in memory.
         exec("PRAGMA cache_size=-16384");
-        // Reads of the first GB of the file come straight from the kernel's
-        // page cache instead of being copied into SQLite's: a month's
-        // declaration or analysis reads every page of its rows, and the copy
-        // was an eighth of that time. SQLite remaps when another connection
-        // changes the file's size, so a second program on the store is safe.
-        exec("PRAGMA mmap_size=1073741824");
         // Reading the schema here detects a damaged or foreign file at once.
         scalar("SELECT count(*) FROM sqlite_master");
     } catch (...) {
