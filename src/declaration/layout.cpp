@@ -62,12 +62,6 @@ Conversor& conversor() {
     return c;
 }
 
-// Writes the Windows-1252 form of `texto` at `destino`, which has room for
-// texto.size() bytes (a character never takes more bytes there than in
-// UTF-8), and returns the end of what it wrote. ASCII and the Latin-1
-// letters (U+00A0 to U+00FF, the same byte values in Windows-1252) are
-// converted here; any other character sends the whole text through iconv.
-// Null, with the offset of the character, when one has no Windows-1252 form.
 // Where the run of ASCII bytes that starts at `i` ends; eight bytes are
 // tested at a time, as most of a month's texts are plain ASCII.
 size_t fimDoAscii(std::string_view texto, size_t i) {
@@ -79,6 +73,12 @@ size_t fimDoAscii(std::string_view texto, size_t i) {
     return i;
 }
 
+// Writes the Windows-1252 form of `texto` at `destino`, which has room for
+// texto.size() bytes (a character never takes more bytes there than in
+// UTF-8), and returns the end of what it wrote. ASCII and the Latin-1
+// letters (U+00A0 to U+00FF, the same byte values in Windows-1252) are
+// converted here; any other character sends the whole text through iconv.
+// Null, with the offset of the character, when one has no Windows-1252 form.
 char* escreveCp1252(std::string_view texto, char* destino, size_t& erroEm) {
     char* const inicio = destino;
     size_t i = 0;
