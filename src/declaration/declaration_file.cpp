@@ -104,7 +104,7 @@ public:
     ~LeituraUnica() {
         if (!propria_ || !db_.inTransaction()) return;
         try {
-            db_.exec("COMMIT");  // nothing was written: this only ends the read
+            db_.commit();  // nothing was written: this only ends the read
         } catch (...) {
         }
     }
