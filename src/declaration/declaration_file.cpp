@@ -269,7 +269,7 @@ public:
         : primeiraSerie_(db, std::string("SELECT TP_NF, TP_SERIE_NF, NR_NF ") + kNotasDoServico +
                                  " ORDER BY TP_NF, TP_SERIE_NF, NR_NF LIMIT 1"),
           proximaSerie_(db, std::string("SELECT TP_NF, TP_SERIE_NF, NR_NF ") + kNotasDoServico +
-                                " AND (TP_NF, TP_SERIE_NF) > (?6, ?7) ORDER BY TP_NF, TP_SERIE_NF, NR_NF LIMIT 1"),
+                                " AND (TP_NF, TP_SERIE_NF, NR_NF) > (?6, ?7, ?8) ORDER BY TP_NF, TP_SERIE_NF, NR_NF LIMIT 1"),
           ultimaDaSerie_(db,
                          std::string("SELECT MAX(NR_NF) ") + kNotasDoServico + " AND TP_NF = ?6 AND TP_SERIE_NF = ?7"),
           notas_(db, kRegistro0004, "",
@@ -293,10 +293,12 @@ public:
             executa(ultimaDaSerie_, serie);
             ultimaDaSerie_.step();
             notas_.executa(serie);
-            const std::vector<Value> faixa = {servico[0], servico[1], tipo, serieNf, primeira, ultimaDaSerie_.column(0)};
+            const Value ultima = ultimaDaSerie_.column(0);
+            const std::vector<Value> faixa = {servico[0], servico[1], tipo, serieNf, primeira, ultima};
             deducoes_.executa(faixa);
             complementos_.executa(faixa);
             escreveSerie(comEstado, e);
+            serie.push_back(ultima);  // the next series starts after this one's last invoice
             busca = &proximaSerie_;
         }
     }
@@ -347,7 +349,10 @@ private:
     }
 
     // The types and series of a service's invoices are found one seek each
-    // in the index, never by walking the month's invoices.
+    // in the index, never by walking the month's invoices. The next series
+    // is sought after the whole key of the last invoice: with only type and
+    // series in the row value, SQLite seeks to that series' first invoice
+    // and passes over all of them.
     Statement primeiraSerie_, proximaSerie_, ultimaDaSerie_;
     LeituraDoRegistro notas_, deducoes_, complementos_;
     // Where NR_NF is in each statement.
