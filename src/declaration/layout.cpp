@@ -62,15 +62,43 @@ Conversor& conversor() {
     return c;
 }
 
-// Where the run of ASCII bytes that starts at `i` ends; eight bytes are
-// tested at a time, as most of a month's texts are plain ASCII.
-size_t fimDoAscii(std::string_view texto, size_t i) {
+// Copies the run of ASCII bytes at the start of `texto` to `destino` and
+// gives its length. Eight bytes are tested and copied at a time, as most of
+// a month's texts are plain ASCII; nothing is written past the run.
+size_t copiaAscii(std::string_view texto, char* destino) {
+    size_t i = 0;
     for (std::uint64_t oito = 0; i + 8 <= texto.size(); i += 8) {
         std::memcpy(&oito, texto.data() + i, 8);
         if (oito & 0x8080808080808080ULL) break;
+        std::memcpy(destino + i, &oito, 8);
     }
-    while (i < texto.size() && static_cast<unsigned char>(texto[i]) < 0x80) ++i;
+    for (; i < texto.size() && static_cast<unsigned char>(texto[i]) < 0x80; ++i) destino[i] = texto[i];
     return i;
+}
+
+// escreveCp1252 from the first byte that is not ASCII (at `i`; the bytes
+// before it are already at `destino`).
+[[gnu::noinline]] char* escreveCp1252DesdeNaoAscii(std::string_view texto, size_t i, char* const destino,
+                                                    size_t& erroEm) {
+    char* fora = destino + i;
+    while (i < texto.size()) {
+        const auto c = static_cast<unsigned char>(texto[i]);
+        const auto seguinte = i + 1 < texto.size() ? static_cast<unsigned char>(texto[i + 1]) : 0;
+        if (c == 0xC2 && seguinte >= 0xA0 && seguinte <= 0xBF) {
+            *fora++ = char(seguinte);
+        } else if (c == 0xC3 && seguinte >= 0x80 && seguinte <= 0xBF) {
+            *fora++ = char(seguinte + 0x40);
+        } else {
+            std::string convertido;
+            if (!conversor().converte(std::string(texto), convertido, erroEm)) return nullptr;
+            std::memcpy(destino, convertido.data(), convertido.size());
+            return destino + convertido.size();
+        }
+        const size_t ascii = copiaAscii(texto.substr(i + 2), fora);
+        fora += ascii;
+        i += 2 + ascii;
+    }
+    return fora;
 }
 
 // Writes the Windows-1252 form of `texto` at `destino`, which has room for
@@ -79,30 +107,11 @@ size_t fimDoAscii(std::string_view texto, size_t i) {
 // letters (U+00A0 to U+00FF, the same byte values in Windows-1252) are
 // converted here; any other character sends the whole text through iconv.
 // Null, with the offset of the character, when one has no Windows-1252 form.
-char* escreveCp1252(std::string_view texto, char* destino, size_t& erroEm) {
-    char* const inicio = destino;
-    size_t i = 0;
-    while (i < texto.size()) {
-        // A run of ASCII goes in one piece.
-        const size_t fim = fimDoAscii(texto, i);
-        std::memcpy(destino, texto.data() + i, fim - i);
-        destino += fim - i;
-        if (fim == texto.size()) break;
-        const auto c = static_cast<unsigned char>(texto[fim]);
-        const auto seguinte = fim + 1 < texto.size() ? static_cast<unsigned char>(texto[fim + 1]) : 0;
-        if (c == 0xC2 && seguinte >= 0xA0 && seguinte <= 0xBF) {
-            *destino++ = char(seguinte);
-        } else if (c == 0xC3 && seguinte >= 0x80 && seguinte <= 0xBF) {
-            *destino++ = char(seguinte + 0x40);
-        } else {
-            std::string convertido;
-            if (!conversor().converte(std::string(texto), convertido, erroEm)) return nullptr;
-            std::memcpy(inicio, convertido.data(), convertido.size());
-            return inicio + convertido.size();
-        }
-        i = fim + 2;
-    }
-    return destino;
+// Plain ASCII, the common case, is only copied.
+inline char* escreveCp1252(std::string_view texto, char* destino, size_t& erroEm) {
+    const size_t ascii = copiaAscii(texto, destino);
+    if (ascii == texto.size()) return destino + ascii;
+    return escreveCp1252DesdeNaoAscii(texto, ascii, destino, erroEm);
 }
 
 // The same, appended to `saida`.
