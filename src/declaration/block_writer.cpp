@@ -41,19 +41,19 @@ std::string EscritorEmBlocos::conclui() {
 
 // The lines of one block, each digested and ended with CR LF, written in
 // one piece.
-void EscritorEmBlocos::escreveBloco(const Pacote& bloco, std::string& linhas) {
+void EscritorEmBlocos::escreveBloco(const Pacote& bloco, Pacote& linhas) {
     linhas.clear();
     for (size_t pos = 0; pos < bloco.size();) {
         const size_t inicio = linhas.size();
         pos = FormataRegistro(bloco.bytes(), pos, linhas);
-        digesto_.linha(std::string_view(linhas).substr(inicio));
-        linhas += "\r\n";
+        digesto_.linha(linhas.bytes().substr(inicio));
+        linhas.acrescenta("\r\n");
     }
-    grava_(linhas);
+    grava_(linhas.bytes());
 }
 
 void EscritorEmBlocos::trabalha() {
-    std::string linhas;
+    Pacote linhas;
     for (;;) {
         Pacote bloco;
         {

@@ -59,7 +59,7 @@ private:
 
     void entrega();
     void trabalha();
-    void escreveBloco(const Pacote& bloco, std::string& linhas);
+    void escreveBloco(const Pacote& bloco, Pacote& linhas);
 
     std::function<void(std::string_view)> grava_;
     DigestoArquivo digesto_;  // only the second thread touches it until conclui

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -149,13 +150,23 @@ void acrescentaTextoCp1252(const char* tipo, const char* campo, std::string_view
     if (!acrescentaCp1252(texto, saida, erroEm)) recusaTexto(tipo, campo, texto, erroEm);
 }
 
-// One line being formatted at the end of `saida`, field after field. Texts
-// come already in Windows-1252; numbers and dates as stored.
+// One line being formatted at the end of `saida`, field after field, in
+// room asked for once. Texts come already in Windows-1252; numbers and dates
+// as stored.
 class Linha {
 public:
-    Linha(const char* tipo, std::string& saida) : saida_(saida) { saida_ += tipo; }
+    // `maximo`: the most bytes the line can take, its record type included.
+    Linha(const char* tipo, Pacote& saida, size_t maximo) : saida_(saida), p_(saida.livre(maximo)) {
+        std::memcpy(p_, tipo, 4);
+        p_ += 4;
+    }
+    // The line now counts in `saida`.
+    void conclui() { saida_.ocupa(p_); }
 
-    void fixo(std::string_view bytes) { saida_ += bytes; }
+    void fixo(std::string_view bytes) {
+        std::memcpy(p_, bytes.data(), bytes.size());
+        p_ += bytes.size();
+    }
     // Left-aligned, padded with blanks, cut to the width; null is blanks.
     void T(const CampoLido& valor, int largura) {
         char buffer[24];
@@ -184,13 +195,20 @@ public:
     }
     // "dd/mm/yyyy" of a stored date; anything else is 10 blanks.
     void D(const CampoLido& valor) {
-        std::optional<Date> data;
-        if (valor.type == CampoLido::Type::Text) {
-            data = Date::fromIso(valor.text);
-            if (!data) data = Date::fromDisplay(valor.text);
+        if (valor.type != CampoLido::Type::Text) return ajusta({}, 10, ' ', true);
+        const std::string_view t = valor.text;
+        if (Date::fromIso(t)) {
+            // A valid "yyyy-mm-dd" is shown with the same digits.
+            std::memcpy(p_, t.data() + 8, 2);
+            p_[2] = '/';
+            std::memcpy(p_ + 3, t.data() + 5, 2);
+            p_[5] = '/';
+            std::memcpy(p_ + 6, t.data(), 4);
+            p_ += 10;
+            return;
         }
-        const std::string texto = data ? data->display() : std::string();
-        ajusta(texto, 10, ' ', true);
+        const std::optional<Date> data = Date::fromDisplay(t);
+        ajusta(data ? data->display() : std::string(), 10, ' ', true);
     }
 
 private:
@@ -205,20 +223,18 @@ private:
         }
         return valor.text;
     }
+    // The text in exactly `largura` bytes: its first ones when longer.
     void ajusta(std::string_view texto, int largura, char preenche, bool aEsquerda) {
         const auto l = size_t(largura);
-        if (texto.size() >= l) {
-            saida_.append(texto.substr(0, l));
-        } else if (aEsquerda) {
-            saida_.append(texto);
-            saida_.append(l - texto.size(), preenche);
-        } else {
-            saida_.append(l - texto.size(), preenche);
-            saida_.append(texto);
-        }
+        const size_t n = std::min(texto.size(), l);
+        char* const texto0 = aEsquerda ? p_ : p_ + (l - n);
+        std::memset(aEsquerda ? p_ + n : p_, preenche, l - n);
+        std::memcpy(texto0, texto.data(), n);
+        p_ += l;
     }
 
-    std::string& saida_;
+    Pacote& saida_;
+    char* p_;
 };
 
 // A packed record: its number (0 for a line already built, then the line's
@@ -348,6 +364,18 @@ const LayoutRegistro* const kRegistros[] = {nullptr,        &kRegistro0001, &kRe
                                             &kRegistro0004, &kRegistro0005, &kRegistro0006, &kRegistro0007,
                                             &kRegistro0008, &kRegistro0009, &kRegistro0010};
 
+// The most bytes a line of these records takes: its type and every field
+// at its width (a date is always 10).
+constexpr size_t larguraDaLinha(std::span<const CampoLayout> campos) {
+    size_t largura = 4;
+    for (const CampoLayout& f : campos) largura += f.codigo == Codigo::D ? 10 : size_t(f.largura);
+    return largura;
+}
+constexpr size_t kMaiorLinha = std::max({larguraDaLinha(k0001), larguraDaLinha(k0002), larguraDaLinha(k0003),
+                                         larguraDaLinha(k0004), larguraDaLinha(k0005), larguraDaLinha(k0006),
+                                         larguraDaLinha(k0007), larguraDaLinha(k0008), larguraDaLinha(k0009),
+                                         larguraDaLinha(k0010)});
+
 // The fields packed in Windows-1252: texts of the fields written as text
 // (amounts and dates are read as numbers and dates, never converted).
 bool convertido(Codigo codigo, bool comEstado) {
@@ -437,16 +465,16 @@ void EmpacotaLinha(std::string_view linha, Pacote& pacote) {
     pacote.acrescenta(linha);
 }
 
-size_t FormataRegistro(std::string_view pacote, size_t pos, std::string& saida) {
+size_t FormataRegistro(std::string_view pacote, size_t pos, Pacote& saida) {
     const auto numero = static_cast<unsigned char>(pacote[pos++]);
     if (numero == 0) {
         const auto n = tira<std::uint32_t>(pacote, pos);
-        saida += pacote.substr(pos, n);
+        saida.acrescenta(pacote.substr(pos, n));
         return pos + n;
     }
     const LayoutRegistro& layout = *kRegistros[numero];
     const bool comEstado = pacote[pos++] != 0;
-    Linha l(layout.tipo, saida);
+    Linha l(layout.tipo, saida, kMaiorLinha);
     for (const CampoLayout& f : layout.campos) {
         const CampoLido v = desempacota(pacote, pos);
         switch (f.codigo) {
@@ -464,13 +492,15 @@ size_t FormataRegistro(std::string_view pacote, size_t pos, std::string& saida) 
                 break;
         }
     }
+    l.conclui();
     return pos;
 }
 
 void AcrescentaRegistro(const LayoutRegistro& layout, const Statement& linha, bool comEstado, std::string& saida) {
-    Pacote pacote;
+    Pacote pacote, formatada;
     EmpacotaRegistro(layout, linha, comEstado, pacote);
-    FormataRegistro(pacote.bytes(), 0, saida);
+    FormataRegistro(pacote.bytes(), 0, formatada);
+    saida += formatada.bytes();
 }
 
 void AcrescentaRegistro0000(const Statement& mes, const std::string& versaoTabela, const std::string& digestoTabela,
@@ -491,13 +521,17 @@ void AcrescentaRegistro0000(const Statement& mes, const std::string& versaoTabel
     versaoLida.type = CampoLido::Type::Text;
     versaoLida.text = versao;
 
-    Linha l("0000", saida);
+    const std::string_view versaoSistema = VersaoSistema;
+    Pacote linha;
+    Linha l("0000", linha, 4 + 14 + versaoSistema.size() + 10 + 1 + 5 + digestoTabela.size());
     l.Z(cnpj, 14);
-    l.fixo(VersaoSistema);
+    l.fixo(versaoSistema);
     l.D(mes.columnView(1));
     l.T(retificacao, 1);
     l.T(versaoLida, 5);
     l.fixo(digestoTabela);
+    l.conclui();
+    saida += linha.bytes();
 }
 
 std::string Registro0999(const std::string& digestoArquivo) { return "0999" + digestoArquivo; }

@@ -65,7 +65,7 @@ void EmpacotaRegistro(const LayoutRegistro& layout, const Statement& linha, bool
 void EmpacotaLinha(std::string_view linha, Pacote& pacote);
 // Appends the line of the record packed at `pos` (without its line end) and
 // returns where the next record begins.
-size_t FormataRegistro(std::string_view pacote, size_t pos, std::string& saida);
+size_t FormataRegistro(std::string_view pacote, size_t pos, Pacote& saida);
 // Both steps at once: the record's line at the end of `saida`.
 void AcrescentaRegistro(const LayoutRegistro& layout, const Statement& linha, bool comEstado, std::string& saida);
 
