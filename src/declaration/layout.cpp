@@ -229,7 +229,7 @@ private:
         const size_t n = std::min(texto.size(), l);
         char* const texto0 = aEsquerda ? p_ : p_ + (l - n);
         std::memset(aEsquerda ? p_ + n : p_, preenche, l - n);
-        std::memcpy(texto0, texto.data(), n);
+        if (n > 0) std::memcpy(texto0, texto.data(), n);  // an empty text may have no bytes at all
         p_ += l;
     }
 
