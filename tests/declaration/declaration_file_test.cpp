@@ -195,6 +195,10 @@ TEST_F(DeclarationFile, AChangeCommittedMeanwhileByAnotherConnectionIsNotMixedIn
             outra->exec("UPDATE nf_emitida SET VL_NF = VL_NF + 1000 WHERE CD_CNPJ_CPF_DEC = '" +
                         std::string(test::kEmpresa) + "'");
             outra->exec("DELETE FROM deducao WHERE CD_CNPJ_CPF_DEC = '" + std::string(test::kEmpresa) + "'");
+            outra->exec("UPDATE ingresso SET VL_ING = VL_ING + 1000 WHERE CD_CNPJ_CPF_DEC = '" +
+                        std::string(test::kEmpresa) + "'");
+            outra->exec("DELETE FROM documento_recebido WHERE CD_CNPJ_CPF_DEC = '" + std::string(test::kEmpresa) +
+                        "'");
         }
     } mudanca;
     mudanca.outra = &db();  // the writer reads through the clone's connection
@@ -233,6 +237,9 @@ TEST_F(DeclarationFile, TextWithoutAWindows1252FormIsRefusedAndNothingIsLeft) {
     } casos[] = {
         {"UPDATE declaracao_servico SET NM_RESP = 'JOSÉ ☃ SILVA' WHERE DT_MES = '2006-03-01'",
          "UPDATE declaracao_servico SET NM_RESP = 'JOSÉ' WHERE DT_MES = '2006-03-01'", "NM_RESP", "0002", "", "☃"},
+        {"UPDATE ingresso SET DC_OBS_ING = 'SHOW ☃' WHERE NR_SEQ_ING = 1",
+         "UPDATE ingresso SET DC_OBS_ING = 'SHOW' WHERE NR_SEQ_ING = 1", "DC_OBS_ING", "0007",
+         "(bilhete de sequência 1, serviço 12021)", "☃"},
         {"UPDATE nf_emitida SET DC_OBS_NF = 'PRAZO → 30 DIAS' WHERE NR_NF = 2", "", "DC_OBS_NF", "0004",
          "(nota fiscal NFS série A nº 2, serviço 17141)", "→"},
         // The character after whole words of ASCII, which are passed over eight bytes at a time.
