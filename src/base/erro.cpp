@@ -46,6 +46,8 @@ std::string textOfCurrentException() {
         return e.what();  // names the field and its limit
     } catch (const RequiredFieldError& e) {
         return e.what();  // names the empty field
+    } catch (const RowChangedError& e) {
+        return e.what();  // says what the other program did and what to do
     } catch (const StoreError& e) {
         if (e.fault() != StoreFault::Other) return textOfFailure(e);
         return std::string("Erro ao acessar os dados do sistema:\r") + e.what();

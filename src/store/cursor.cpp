@@ -862,22 +862,30 @@ void Cursor::startInsert(bool atEnd) {
     detailsFollow();
 }
 
+// The current row was deleted by another program since the view read it
+// (found when it was made current, or now): nothing is written for it, and
+// the view is read again, so the rows deleted with it go from the grids too.
+void Cursor::currentRowGone() {
+    rowid_ = 0;
+    reloadKeepingCurrent();
+    for (auto* r : rules_) r->afterScroll(*this);
+    notify(CursorEvent::Scrolled, viewPosition());
+    detailsFollow();
+    throw RowChangedError(kRowGone);
+}
+
 void Cursor::edit() {
     if (!active()) throw StoreError("A tabela " + name_ + " não está aberta.");
     if (inEdit()) return;
-    if (isEmpty() || rowid_ == 0) {
+    if (isEmpty()) {
         insert();
         return;
     }
+    if (rowid_ == 0) currentRowGone();
     for (auto* r : rules_) r->beforeEdit(*this);
     // The other data module or another program may have changed the row.
-    std::int64_t id = rowid_;
     loadCurrent(&storedAtEdit_);
-    if (rowid_ == 0) {
-        forgetRow(id);
-        setPosition(rowids_.empty() ? -1 : std::clamp(pos_, 0, int(rowids_.size()) - 1));
-        throw RowChangedError(kRowGone);
-    }
+    if (rowid_ == 0) currentRowGone();
     runCalc();
     bufferAtEdit_ = buffer_;
     state_ = CursorState::Edit;
@@ -982,7 +990,8 @@ void Cursor::remove() {
         cancel();
         return;
     }
-    if (rowid_ == 0) throw StoreError("Não há registro para excluir em " + name_ + ".");
+    if (isEmpty()) throw StoreError("Não há registro para excluir em " + name_ + ".");
+    if (rowid_ == 0) currentRowGone();
     // A refusal here leaves an edit in progress as it was.
     for (auto* r : rules_) r->beforeDelete(*this);
     if (state_ == CursorState::Edit) {

@@ -277,6 +277,7 @@ private:
     bool placementChanged() const;
     void startInsert(bool atEnd);
     void forgetRow(std::int64_t rowid);
+    [[noreturn]] void currentRowGone();
 
     Database& db_;
     const TableDef& def_;

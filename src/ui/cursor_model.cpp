@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QStyle>
+#include <algorithm>
 
 #include "base/format.h"
 #include "ui/guard.h"
@@ -46,6 +48,11 @@ int CursorTableModel::columnOf(const std::string& field) const {
     for (size_t i = 0; i < columns_.size(); ++i)
         if (columns_[i].field == field) return int(i);
     return -1;
+}
+
+int CursorTableModel::maxLength(int column) const {
+    const FieldDef* def = defs_.at(size_t(column));
+    return def && def->type == FieldType::Text ? def->width : 0;
 }
 
 // The rows read so far, and at least up to the current row.
@@ -200,7 +207,15 @@ void CursorTableModel::follow(const CursorNotice& n) {
 
 void mostraNaGrade(QTableView* grid, CursorTableModel* model) {
     grid->setModel(model);
-    for (int c = 0; c < model->columnCount(); ++c) grid->setColumnWidth(c, model->column(c).width);
+    // A column is at least as wide as its bold title (the font of the
+    // platform decides, so the width a column asks for may not be enough).
+    QFont bold = grid->horizontalHeader()->font();
+    bold.setBold(true);
+    const QFontMetrics titles(bold);
+    const int margins = 2 * grid->style()->pixelMetric(QStyle::PM_HeaderMargin) + 6;
+    for (int c = 0; c < model->columnCount(); ++c)
+        grid->setColumnWidth(c, std::max(model->column(c).width,
+                                         titles.horizontalAdvance(model->column(c).title) + margins));
     grid->setShowGrid(true);
     grid->verticalHeader()->hide();
     // Rows as tall as a line of text, so a grid shows as many as it can.

@@ -47,6 +47,8 @@ public:
     Cursor& cursor() const { return cursor_; }
     const ColumnSpec& column(int i) const { return columns_.at(size_t(i)); }
     int columnOf(const std::string& field) const;  // -1 when not shown
+    // The most characters the column's field holds (0: no limit, not text).
+    int maxLength(int column) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

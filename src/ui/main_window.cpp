@@ -39,6 +39,7 @@
 #include "domain/ui/model_list_dialog.h"
 #include "records/ui/complement_dialogs.h"
 #include "ui/notice_windows.h"
+#include "ui/record_grid.h"
 #include "ui/ui_helpers.h"
 #include "ui/windows.h"
 #include "declaration/ui/generation_dialog.h"
@@ -120,6 +121,8 @@ TfrmPrincipal::TfrmPrincipal(Sistema& sistema, QWidget* parent) : QMainWindow(pa
 }
 
 TfrmPrincipal::~TfrmPrincipal() {
+    // A cell still open hands nothing to views that are going away.
+    for (RecordGrid* grade : findChildren<RecordGrid*>()) grade->finishEditing(false);
     Database::setBusyNotice({});
     sistema_.session.onShowTab = nullptr;
     sistema_.session.onShowRecordDialog = nullptr;

@@ -95,6 +95,13 @@ public:
             combo->setEditable(true);
             combo->setInsertPolicy(QComboBox::NoInsert);
             guarded(grid_->session_.prompter(), [&] { combo->addItems(spec.pickList()); });  // a failed list still lets the user type
+            // What is typed is what is stored: no item is completed from
+            // the first letters (a list item is chosen with the arrows or
+            // the list itself).
+            combo->setCompleter(nullptr);
+            // The combo has the focus and hands keys to its line directly,
+            // past the line's filters, so the combo is filtered too.
+            combo->installEventFilter(const_cast<RecordGridDelegate*>(this));
             line = combo->lineEdit();
             editor = combo;
         } else if (spec.ellipsis) {
@@ -113,6 +120,11 @@ public:
         }
         line->setFrame(false);
         if (!spec.inputMask.isEmpty()) line->setInputMask(spec.inputMask);
+        // A pick list's captions are longer than the codes they stand for;
+        // any other cell takes no more than its field holds, so a paste is
+        // not cut later without a word.
+        else if (!spec.pickList && grid_->recordModel()->maxLength(index.column()) > 0)
+            line->setMaxLength(grid_->recordModel()->maxLength(index.column()));
         line->installEventFilter(const_cast<RecordGridDelegate*>(this));
         line->setProperty("acceptedKeys", spec.acceptedKeys);
         return editor;
@@ -127,17 +139,23 @@ public:
         if (QLineEdit* line = lineOf(editor)) editor->setProperty("shown", line->text());
     }
 
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
         QLineEdit* line = lineOf(editor);
         if (!line) return;
         const QString text = line->text();
         if (text == editor->property("shown").toString()) return;  // nothing typed: no change event
-        if (model->setData(index, text, Qt::EditRole)) grid_->touched_ = true;
+        grid_->commitCell(editor, index, text);
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QStyledItemDelegate::paint(painter, option, index);
-        if (!hasEllipsis(index) || index != grid_->currentIndex()) return;
+        if (!hasEllipsis(index) || index != grid_->currentIndex()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        // The value stays readable to the left of the button.
+        QStyleOptionViewItem beside(option);
+        beside.rect.setRight(ellipsisRect(option.rect).left() - 1);
+        QStyledItemDelegate::paint(painter, beside, index);
         QStyleOptionButton button;
         button.rect = ellipsisRect(option.rect);
         button.text = QStringLiteral("...");
@@ -147,7 +165,7 @@ public:
 
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override {
-        if (event->type() == QEvent::MouseButtonPress && hasEllipsis(index) && index == grid_->currentIndex()) {
+        if (event && event->type() == QEvent::MouseButtonPress && hasEllipsis(index) && index == grid_->currentIndex()) {
             auto* mouse = static_cast<QMouseEvent*>(event);
             if (ellipsisRect(option.rect).contains(mouse->position().toPoint())) {
                 const std::string field = grid_->recordModel()->column(index.column()).field;
@@ -160,7 +178,14 @@ public:
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override {
-        auto* line = qobject_cast<QLineEdit*>(object);
+        // A message a rule shows while the cell is taken has the focus for a
+        // moment: the editor is not closed for that, the grid decides where
+        // the user goes on once the message is gone.
+        // Nor is an editor the grid has already let go of (the grid was read
+        // again while its text was taken).
+        if (event->type() == QEvent::FocusOut && (grid_->committing_ || editorOf(object)->isHidden())) return false;
+        auto* combo = qobject_cast<QComboBox*>(object);
+        QLineEdit* line = combo ? combo->lineEdit() : qobject_cast<QLineEdit*>(object);
         if (!line || event->type() != QEvent::KeyPress) return QStyledItemDelegate::eventFilter(object, event);
         auto* key = static_cast<QKeyEvent*>(event);
         QWidget* editor = qobject_cast<QComboBox*>(line->parentWidget()) ? line->parentWidget() : line;
@@ -180,7 +205,8 @@ protected:
             default: break;
         }
         const QString text = key->text();
-        if (text.size() != 1 || !text[0].isPrint()) return QStyledItemDelegate::eventFilter(object, event);
+        const bool shortcut = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        if (shortcut || text.size() != 1 || !text[0].isPrint()) return QStyledItemDelegate::eventFilter(object, event);
         QChar c = text[0];
         const QString accepted = line->property("acceptedKeys").toString();
         if (!accepted.isEmpty() && !accepted.contains(c)) return true;  // dropped
@@ -197,7 +223,12 @@ private:
     }
     void finish(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
         emit commitData(editor);
-        emit closeEditor(editor, hint);
+        if (!editor->isHidden()) emit closeEditor(editor, hint);
+    }
+    // The cell editor a filtered object belongs to: the combo of a line.
+    static QWidget* editorOf(QObject* object) {
+        auto* w = static_cast<QWidget*>(object);
+        return qobject_cast<QComboBox*>(w->parentWidget()) ? w->parentWidget() : w;
     }
 
     RecordGrid* grid_;
@@ -216,7 +247,10 @@ RecordGrid::RecordGrid(AppSession& session, Cursor& view, std::vector<ColumnSpec
     setTabKeyNavigation(true);
     setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
                     QAbstractItemView::EditKeyPressed);
-    model_->onRefusal = [this](std::exception_ptr e) { showRefusal(e); };
+    model_->onRefusal = [this](std::exception_ptr e) {
+        if (committing_) pendingRefusal_ = e;  // shown once the cell's editor is closed
+        else showRefusal(e);
+    };
     connect(model_, &CursorTableModel::currentRowChanged, this, [this](int row) {
         if (row < 0 || row >= model_->rowCount()) return;
         if (currentIndex().row() != row) {
@@ -354,6 +388,18 @@ void RecordGrid::cancelRow() {
 
 bool RecordGrid::upperCased(QChar c) const { return isLowerAsciiLetter(c) || (upperCaseEveryLetter && c.isLower()); }
 
+bool RecordGrid::acceptsKey(int column, QChar c) const {
+    if (column < 0) return false;
+    const QString accepted = model_->column(column).acceptedKeys;
+    return accepted.isEmpty() || accepted.contains(c);
+}
+
+int RecordGrid::firstVisibleColumn() const {
+    for (int c = 0; c < model_->columnCount(); ++c)
+        if (!isColumnHidden(c)) return c;
+    return -1;
+}
+
 void RecordGrid::runEllipsis(const std::string& field) {
     if (onEllipsis) guarded(session_.prompter(), [&] { onEllipsis(field); });
 }
@@ -375,20 +421,59 @@ bool RecordGrid::leaveRow() {
     return stored;
 }
 
-void RecordGrid::showRefusal(std::exception_ptr e) {
+void RecordGrid::showRefusal(std::exception_ptr e, int typedColumn, const QString& typed) {
+    finishEditing(false);
     // The grid first moves to the column the rule names, then the message.
-    if (auto field = session_.takeReturnColumn(name_)) {
-        if (!hasFocus()) setFocus(Qt::OtherFocusReason);
-        goToColumn(*field);
-    }
+    if (isVisible()) setFocus(Qt::OtherFocusReason);
+    if (auto field = session_.takeReturnColumn(name_)) goToColumn(*field);
     guarded(session_.prompter(), [&] { std::rethrow_exception(e); });
+    // The user goes on in that cell: with what was typed into it, when the
+    // refused text was typed there.
+    if (!isVisible() || !view().inEdit()) return;
+    editCurrentCell();
+    putTypedText(typedColumn, typed);
 }
 
-void RecordGrid::honourReturnColumn() {
+void RecordGrid::commitCell(QWidget* editor, const QModelIndex& index, const QString& text) {
+    committing_ = true;
+    const bool taken = model_->setData(index, text, Qt::EditRole);
+    committing_ = false;
+    if (taken) touched_ = true;
+    typedColumn_ = index.column();
+    typedText_ = text;
+    if (!pendingRefusal_) return;
+    // The editor closes as its key asked (Tab, Enter) and the refusal is
+    // shown in place of the move; when the grid was read again meanwhile (the
+    // row was deleted by another program) the editor is gone already.
+    if (openEditor_ == editor && !editor->isHidden()) return;
+    QTimer::singleShot(0, this, [this] {
+        if (!pendingRefusal_) return;
+        std::exception_ptr e = std::exchange(pendingRefusal_, nullptr);
+        showRefusal(e, std::exchange(typedColumn_, -1), std::exchange(typedText_, QString()));
+    });
+}
+
+void RecordGrid::putTypedText(int typedColumn, const QString& typed) {
+    if (currentIndex().column() != typedColumn) return;
+    if (QLineEdit* line = lineOf(indexWidget(currentIndex()))) {
+        line->setText(typed);
+        line->selectAll();
+    }
+}
+
+void RecordGrid::editCurrentCell() {
+    const QModelIndex at = currentIndex();
+    if (!at.isValid() || !(model_->flags(at) & Qt::ItemIsEditable) || state() == QAbstractItemView::EditingState)
+        return;
+    edit(at, QAbstractItemView::AllEditTriggers, nullptr);
+}
+
+bool RecordGrid::honourReturnColumn() {
     auto field = session_.takeReturnColumn(name_);
-    if (!field || !(honourReturnAlways || view().inEdit())) return;
+    if (!field || !(honourReturnAlways || view().inEdit())) return false;
     if (!hasFocus()) setFocus(Qt::OtherFocusReason);
     goToColumn(*field);
+    return true;
 }
 
 void RecordGrid::refreshHelp() {
@@ -409,11 +494,66 @@ void RecordGrid::currentChanged(const QModelIndex& current, const QModelIndex& p
     viewport()->update();  // the "..." button follows the current cell
 }
 
+// A key typed on a cell opens its editor with the cell's text selected, so
+// the key replaces it, as Tab into a cell does; F2 and a double click edit
+// within the text. The key itself goes to the editor's line, through the
+// column's key rules.
+bool RecordGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    const bool typed = trigger == AnyKeyPressed && event && event->type() == QEvent::KeyPress;
+    if (!QTableView::edit(index, trigger, typed ? nullptr : event)) return false;
+    openEditor_ = indexWidget(index);
+    QLineEdit* line = lineOf(indexWidget(index));
+    if (!line) return true;
+    if (trigger == EditKeyPressed || trigger == DoubleClicked || trigger == SelectedClicked) {
+        line->deselect();
+        line->end(false);
+    } else {
+        line->selectAll();
+    }
+    if (typed) QCoreApplication::sendEvent(line, event);
+    return true;
+}
+
 void RecordGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
-    QTableView::closeEditor(editor, hint);
+    if (!editor || editor != openEditor_ || editor->isHidden()) return;  // closed already
+    openEditor_ = nullptr;
+    // A message shown while the cell was taken had the focus; when it is
+    // gone, the focus comes back to the grid, not to whatever follows the
+    // closed editor in the window.
+    QWidget* focus = window()->focusWidget();
+    const bool editorHeldFocus = focus && (focus == editor || editor->isAncestorOf(focus));
+    const bool moves = hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem;
+    QTableView::closeEditor(editor, moves ? QAbstractItemDelegate::NoHint : hint);
+    if (editorHeldFocus && isVisible()) setFocus(Qt::OtherFocusReason);
+    const int typedColumn = std::exchange(typedColumn_, -1);
+    const QString typed = std::exchange(typedText_, QString());
+    if (pendingRefusal_) {
+        showRefusal(std::exchange(pendingRefusal_, nullptr), typedColumn, typed);
+        return;
+    }
+    // A rule warned about the cell and named a column: the grid goes there
+    // instead of where the key asked, and the user goes on typing in it
+    // (with what was typed, when it is that cell).
+    if (honourReturnColumn()) {
+        editCurrentCell();
+        putTypedText(typedColumn, typed);
+        return;
+    }
+    if (moves) {
+        moveFromEditor(hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious);
+        return;
+    }
     // Enter in a cell: the cell is taken, then the row is stored.
     if (hint == QAbstractItemDelegate::SubmitModelCache && enterStoresRow)
         QTimer::singleShot(0, this, [this] { postRow(); });
+}
+
+void RecordGrid::moveFromEditor(CursorAction action) {
+    const QModelIndex from = currentIndex();
+    const QModelIndex to = moveCursor(action, Qt::NoModifier);
+    if (!to.isValid()) return;  // the last cell, or the row was refused (its column is open already)
+    setCurrentIndex(to);
+    if (currentIndex() != from) editCurrentCell();
 }
 
 // Tab past the last column stores the row and goes to the first column of
@@ -457,15 +597,13 @@ void RecordGrid::keyPressEvent(QKeyEvent* e) {
     switch (e->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (ctrl && current.isValid() && model_->column(current.column()).ellipsis && onEllipsis) {
+            // Enter belongs to the grid: it never reaches the window's
+            // default button.
+            if (ctrl && current.isValid() && model_->column(current.column()).ellipsis && onEllipsis)
                 runEllipsis(model_->column(current.column()).field);
-                return;
-            }
-            if (state() != QAbstractItemView::EditingState && enterStoresRow) {
-                postRow();
-                return;
-            }
-            break;
+            else if (state() != QAbstractItemView::EditingState)
+                guarded(session_.prompter(), [&] { postRow(); });
+            return;
         case Qt::Key_Escape:
             if (state() != QAbstractItemView::EditingState) {
                 guarded(session_.prompter(), [&] { cancelRow(); });
@@ -496,15 +634,15 @@ void RecordGrid::keyPressEvent(QKeyEvent* e) {
             break;
         default: break;
     }
-    // Letters typed on a cell open its editor with the letter upper-cased; keys
-    // a column does not accept do not open it.
     const QString text = e->text();
-    if (current.isValid() && text.size() == 1 && text[0].isPrint() && !ctrl) {
-        const QString accepted = model_->column(current.column()).acceptedKeys;
-        if (!accepted.isEmpty() && !accepted.contains(text[0])) return;
-        if (upperCased(text[0])) {
-            QKeyEvent upper(e->type(), e->key(), e->modifiers(), text.toUpper());
-            QTableView::keyPressEvent(&upper);
+    if (text.size() == 1 && text[0].isPrint() && !ctrl) {
+        // Keys a column does not take do not open its editor. Typing where
+        // there is no row starts one, at the first column.
+        if (!current.isValid()) {
+            if (!view().active() || !acceptsKey(firstVisibleColumn(), text[0])) return;
+            guarded(session_.prompter(), [&] { startRow(&Cursor::append); });
+            if (!currentIndex().isValid()) return;
+        } else if (!acceptsKey(current.column(), text[0])) {
             return;
         }
     }

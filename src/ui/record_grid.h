@@ -7,20 +7,27 @@
 //
 // - Typing: letters become upper case (a to z, or every letter); a column
 //   may accept only some keys, type into a mask, or edit in a combo box with
-//   a pick list computed when the editor opens; Tab moves from cell to cell;
-//   Enter stores the row (or only takes the cell); Esc abandons the row's
-//   changes; Insert starts a new row; Ctrl+Delete deletes the current row
-//   after asking.
+//   a pick list computed when the editor opens (it never completes what is
+//   typed); a cell takes no more characters than its field holds. A key
+//   typed on a cell, or into a cell reached with Tab, replaces its content;
+//   F2 or a double click edits within it. Typing into an empty grid starts a
+//   row. Tab moves from cell to cell; Enter stores the row (or only takes
+//   the cell) and never reaches the window's default button; Esc abandons
+//   the row's changes; Insert starts a new row; Ctrl+Delete deletes the
+//   current row after asking.
 // - A column with a "..." button shows it on its current cell and in its
 //   editor; pressing it (or Ctrl+Enter or F2) calls onEllipsis.
 // - Leaving the row or the grid stores it; a refused row keeps the focus,
-//   moves to the column the rule named and keeps every typed value. A new
-//   row the user typed nothing into is dropped.
+//   moves to the column the rule named and keeps every typed value. A cell
+//   a rule refuses opens again with the text the user typed; after any
+//   message the focus is back in the grid. A new row the user typed nothing
+//   into is dropped.
 // - A rule's return-column request is honoured once, on the next column
 //   change, while the row is being inserted or edited (or always, for the
 //   grids that ask so).
 // - The navigator below the grid has the insert, delete, post and cancel
 //   buttons with their hints.
+#include <QPointer>
 #include <QTableView>
 #include <QWidget>
 #include <exception>
@@ -49,6 +56,7 @@ public:
                QWidget* parent = nullptr);
 
     CursorTableModel* recordModel() const { return model_; }
+    using QTableView::edit;
     Cursor& view() const { return model_->cursor(); }
 
     // The navigator, created on first use and owned by the caller's layout.
@@ -65,8 +73,9 @@ public:
     void finishEditing(bool keepText = true);
 
     // A refusal of the row's rules: when the rule named a column the grid
-    // takes the focus there, then the message is shown.
-    void showRefusal(std::exception_ptr e);
+    // takes the focus there, then the message is shown, then that cell's
+    // editor opens (with `typed` in it when the refused cell is that one).
+    void showRefusal(std::exception_ptr e, int typedColumn = -1, const QString& typed = {});
 
     // Navigator actions, also reached from the keyboard.
     void insertRow();
@@ -107,6 +116,7 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void mousePressEvent(QMouseEvent* e) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
@@ -115,11 +125,22 @@ private:
     // Settles the row before the current row changes to another one; false
     // keeps the grid where it is.
     bool leaveRow();
-    void honourReturnColumn();
+    bool honourReturnColumn();  // true when the grid went to the rule's column
     void refreshHelp();
     void startRow(void (Cursor::*start)());
     bool upperCased(QChar c) const;
+    bool acceptsKey(int column, QChar c) const;
+    int firstVisibleColumn() const;
     void runEllipsis(const std::string& field);
+    // Tab or Backtab out of an open cell: the grid moves (a rule's
+    // return-column request may send it elsewhere) and opens the cell it
+    // lands on.
+    void moveFromEditor(CursorAction action);
+    void editCurrentCell();
+    void putTypedText(int typedColumn, const QString& typed);
+    // A cell's text handed to the record while its editor closes: a refusal
+    // is shown once the editor is closed, not from inside it.
+    void commitCell(QWidget* editor, const QModelIndex& index, const QString& text);
 
     AppSession& session_;
     CursorTableModel* model_;
@@ -127,6 +148,12 @@ private:
     bool touched_ = false;
     bool settling_ = false;
     bool starting_ = false;  // inside the grid's own insert or append
+    bool committing_ = false;  // a cell editor is handing its text to the record
+    QPointer<QWidget> openEditor_;  // the cell editor the grid opened last
+    std::exception_ptr pendingRefusal_;
+    // The text the last closed cell editor handed to the record, and its column.
+    int typedColumn_ = -1;
+    QString typedText_;
     Subscription typed_;
 };
 

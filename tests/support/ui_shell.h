@@ -1,17 +1,20 @@
 #pragma once
 // A main window with every other window over a fresh data folder of its own,
 // answering through a recording prompter. For the window tests only (Qt).
+#include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "app/startup.h"
 #include "declarants/module_rules.h"
 #include "declarants/ui/declarant_list_dialog.h"
 #include "declarants/ui/fiscal_tab.h"
+#include "records/ui/invoice_grid.h"
 #include "support/fixture.h"
 #include "ui/main_window.h"
 #include "ui/windows.h"
@@ -71,6 +74,38 @@ inline DadosFiscais& abreServicoDaSubAba(Shell& s, SubAbaFiscal DadosFiscais::*s
 
 inline DadosFiscais& abreServicoDeNotas(Shell& s, const QString& codigo) {
     return abreServicoDaSubAba(s, &DadosFiscais::nf, codigo);
+}
+
+// A declarant (kDeclarantCnpj) with the invoice service `servico` registered
+// and declared in `mes`, on its invoices sub-tab with the service chosen and
+// the focus in the invoice grid.
+inline GradeNF_emitida& abreGradeDeNotas(Shell& s, const std::string& mes, const std::string& servico) {
+    if (!s.world.updateReference()) qFatal("reference tables");
+    s.world.addDeclarant("11222333000181", "12345679", "1", "EMPRESA ALFA LTDA");
+    s.world.dtm->DBZIM.run("INSERT INTO servico_declarante (CD_CNPJ_CPF_DEC, CD_CCM_DEC, NR_SERV) VALUES (?, ?, ?)",
+                           {"11222333000181", "12345679", servico});
+    s.world.addDeclaredService("11222333000181", "12345679", mes, "N", servico);
+    DadosFiscais& f = abreServicoDeNotas(s, QString::fromStdString(servico));
+    // The declarant list was the active window: the main window is again.
+    QApplication::setActiveWindow(s.principal.get());
+    QCoreApplication::processEvents();
+    f.grdNF_emitida->setFocus();
+    QCoreApplication::processEvents();
+    return *f.grdNF_emitida;
+}
+
+// Runs `acao` on the modal dialog of type T once it is shown.
+template <typename T>
+void quandoModal(std::function<void(T*)> acao) {
+    auto* espera = new QTimer;
+    QObject::connect(espera, &QTimer::timeout, [espera, acao] {
+        if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            espera->stop();
+            espera->deleteLater();
+            acao(d);
+        }
+    });
+    espera->start(20);
 }
 
 }  // namespace zim::test

@@ -28,36 +28,9 @@ namespace {
 
 QString u8(const char* s) { return QString::fromUtf8(s); }
 
-// Runs `acao` on the modal dialog of type T once it is shown.
-template <typename T>
-void quandoModal(std::function<void(T*)> acao) {
-    auto* espera = new QTimer;
-    QObject::connect(espera, &QTimer::timeout, [espera, acao] {
-        if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            espera->stop();
-            espera->deleteLater();
-            acao(d);
-        }
-    });
-    espera->start(20);
-}
-
 // A declarant with service 01011 in 06/2006, on its invoices sub-tab with the
 // service chosen.
-GradeNF_emitida& abreNotasDeJunho(Shell& s) {
-    if (!s.world.updateReference()) qFatal("reference tables");
-    s.world.addDeclarant("11222333000181", "12345679", "1", "EMPRESA ALFA LTDA");
-    s.world.dtm->DBZIM.run("INSERT INTO servico_declarante (CD_CNPJ_CPF_DEC, CD_CCM_DEC, NR_SERV) VALUES (?, ?, ?)",
-                           {"11222333000181", "12345679", "01011"});
-    s.world.addDeclaredService("11222333000181", "12345679", "06/2006", "N", "01011");
-    DadosFiscais& f = test::abreServicoDeNotas(s, "01011");
-    // The declarant list was the active window: the main window is again.
-    QApplication::setActiveWindow(s.principal.get());
-    QCoreApplication::processEvents();
-    f.grdNF_emitida->setFocus();
-    QCoreApplication::processEvents();
-    return *f.grdNF_emitida;
-}
+GradeNF_emitida& abreNotasDeJunho(Shell& s) { return test::abreGradeDeNotas(s, "06/2006", "01011"); }
 
 }  // namespace
 
@@ -132,7 +105,7 @@ private slots:
         tecla(Qt::Key_Tab);
         digita("1000,00");
         bool faixa = false;
-        quandoModal<TfrmNF_Complemento>([&faixa](TfrmNF_Complemento* d) {
+        test::quandoModal<TfrmNF_Complemento>([&faixa](TfrmNF_Complemento* d) {
             d->edtNR_NF_FINAL->setText("45");
             d->btnOk->click();
             faixa = true;
@@ -147,7 +120,7 @@ private slots:
         g.setCurrentIndex(ded);
         const QRect cell = g.visualRect(ded);
         bool deduziu = false;
-        quandoModal<TfrmDeducoes>([&deduziu](TfrmDeducoes* d) {
+        test::quandoModal<TfrmDeducoes>([&deduziu](TfrmDeducoes* d) {
             RecordGrid* sub = d->grade(TipoDeducao::Subempreitada);
             sub->insertRow();
             const std::pair<const char*, const char*> campos[] = {
