@@ -331,7 +331,13 @@ private slots:
         QCOMPARE(g.model()->rowCount(), 0);
     }
 
+    // In a large font too: the widths follow the font the titles are drawn in.
     void everyColumnTitleIsWhole() {
+        const QFont antes = QApplication::font();
+        QFont grande = antes;
+        grande.setPointSize(18);
+        QApplication::setFont(grande);
+        auto volta = qScopeGuard([&] { QApplication::setFont(antes); });
         Shell s;
         mostra(s);
         GradeNF_emitida& g = notasDeJunho(s);
