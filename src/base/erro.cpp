@@ -44,6 +44,8 @@ std::string textOfCurrentException() {
         return "Já existe um registro com esta chave.";
     } catch (const RangeError& e) {
         return e.what();  // names the field and its limit
+    } catch (const ValueTypeError& e) {
+        return e.what();  // names the text that is not a number or a date
     } catch (const RequiredFieldError& e) {
         return e.what();  // names the empty field
     } catch (const RowChangedError& e) {

@@ -47,6 +47,12 @@ public:
     using StoreError::StoreError;
 };
 
+// A text the field's type cannot hold ("ABC" for an amount), refused as it is set.
+class ValueTypeError : public StoreError {
+public:
+    using StoreError::StoreError;
+};
+
 // A required field left empty when the row is posted.
 class RequiredFieldError : public StoreError {
 public:

@@ -1057,7 +1057,7 @@ Value Cursor::convert(const FieldDef& f, const Value& v) const {
         case FieldType::AutoInc: {
             if (v.isText()) {
                 auto n = parseInteger(v.asString());
-                if (!n) throw StoreError("'" + v.asString() + "' não é um valor inteiro válido.");
+                if (!n) throw ValueTypeError("'" + v.asString() + "' não é um valor inteiro válido.");
                 return Value(std::int64_t(*n));
             }
             if (v.isReal()) return Value(std::int64_t(std::llround(v.asDouble())));
@@ -1065,13 +1065,13 @@ Value Cursor::convert(const FieldDef& f, const Value& v) const {
         }
         case FieldType::Date: {
             if (auto d = v.asDate()) return Value(*d);
-            throw StoreError("'" + v.asString() + "' não é uma data válida.");
+            throw ValueTypeError("'" + v.asString() + "' não é uma data válida.");
         }
         case FieldType::Money:
         case FieldType::Real: {
             if (v.isText()) {
                 auto d = parseDecimal(v.asString());
-                if (!d) throw StoreError("'" + v.asString() + "' não é um valor numérico válido.");
+                if (!d) throw ValueTypeError("'" + v.asString() + "' não é um valor numérico válido.");
                 return Value(*d);
             }
             return Value(v.asDouble());

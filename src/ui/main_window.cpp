@@ -250,6 +250,16 @@ void TfrmPrincipal::montaConteudoAbas() {
     hints->observa(tabCadastro);
     hints->observa(tabDadosFiscais);
 
+    // The open declarant deleted by another program (found when its row is
+    // edited or read again): its message has been shown, and the tabs of a
+    // declarant that is no more give way to the start panel.
+    declaranteAberto_ = sistema_.dtm->tblDeclarante.subscribe([this](Cursor& dec, const CursorNotice&) {
+        if (!abasVisiveis() || !dec.active() || !dec.isEmpty() || dec.inEdit()) return;
+        QTimer::singleShot(0, this, [this] {
+            Cursor& d = sistema_.dtm->tblDeclarante;
+            if (abasVisiveis() && d.active() && d.isEmpty() && !d.inEdit()) mostraAbas(false);
+        });
+    });
     TfrmListaDeclarante* lista = janelas_->frmListaDeclarante;
     lista->escondeAbas = [this] { mostraAbas(false); };
     lista->aoAbrir = [this](const std::vector<std::string>& servicos) { cadastro->abreDeclarante(servicos); };

@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 
+#include "store/cursor.h"
+
 class QAction;
 class QGroupBox;
 class QLabel;
@@ -109,6 +111,7 @@ private:
     std::map<QString, QAction*> acoes_;
     std::map<QString, QMenu*> menus_;
     std::vector<QAction*> itensComDeclarantes_;
+    Subscription declaranteAberto_;
 };
 
 }  // namespace zim

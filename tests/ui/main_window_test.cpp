@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTabWidget>
 #include <QtTest>
@@ -13,6 +14,7 @@
 #include "support/fixture.h"
 #include "support/ui_shell.h"
 #include "ui/main_window.h"
+#include "declarants/ui/registration_tab.h"
 #include "ui/notice_windows.h"
 #include "ui/windows.h"
 
@@ -147,6 +149,24 @@ private slots:
         QCOMPARE(s.prompter().last(),
                  std::string("Dados Cadastrais foram inseridos ou modificados.\rConfirme ou cancele as alterações."));
         QCOMPARE(s.principal->ctrTabDeclaracao->currentWidget(), s.principal->tabCadastro);
+    }
+
+    // The open declarant deleted by another program: the first change typed
+    // on its register tab says so, and the tabs give way to the start panel.
+    void anOpenDeclarantDeletedElsewhereClosesItsTabs() {
+        Shell s;
+        s.principal->show();
+        s.world.addDeclarant("11222333000181", "12345679", "1", "EMPRESA ALFA LTDA");
+        test::abreDeclaranteDaLista(s);
+        QVERIFY(s.principal->abasVisiveis());
+        s.world.dtm->DBZIM.run("DELETE FROM declarante");
+        s.prompter().clear();
+        QLineEdit* nome = s.principal->cadastro->edits.at("NM_RZSOC_DEC");
+        nome->setFocus();
+        QTest::keyClick(nome, Qt::Key_X);
+        QCOMPARE(s.prompter().texts(), std::vector<std::string>{"Este registro foi excluído por outro programa."});
+        QTRY_VERIFY(!s.principal->abasVisiveis());
+        QCOMPARE(s.world.count("declarante"), 0LL);
     }
 
     void closingWritesTheNoticePreference() {

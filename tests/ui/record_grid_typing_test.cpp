@@ -160,7 +160,7 @@ private slots:
             {"DT_EMIS_NF", "31", "Dia inválido!", "DT_EMIS_NF", "31", "14", "14/06/2006"},
             {"CD_CNPJ_CPF_TOM", "11222333000181", "O CNPJ/CPF do Tomador deve ser diferente", "CD_CNPJ_CPF_TOM",
              "11222333000181", "11144477735", "11144477735"},
-            {"VL_NF", "abc", "Erro ao acessar os dados do sistema:\r'ABC'", "VL_NF", "ABC", "250,00", "250"},
+            {"VL_NF", "abc", "'ABC' não é um valor numérico válido.", "VL_NF", "ABC", "250,00", "250"},
             // A series before the type: the type is asked for.
             {"TP_SERIE_NF", "a", "O Tipo da Nota Fiscal deve estar preenchido", "TP_NF", "", "nfs", "NFS"},
         };
