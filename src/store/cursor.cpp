@@ -626,6 +626,18 @@ int Cursor::viewRowCount() {
     return viewRowsRead();
 }
 
+int Cursor::viewRowTotal() {
+    if (!active()) return 0;
+    if (allRead_) return viewRowsRead();
+    const std::string where = viewConditions_.empty() ? "" : " WHERE " + joined(viewConditions_, " AND ");
+    auto st = db_.prepared("SELECT COUNT(*) FROM " + def_.name + where);
+    int p = 1;
+    for (const auto& v : linkValues_) st->bind(p++, v);
+    const std::int64_t stored = st->step() ? st->column(0).asInt() : 0;
+    // Rows read already are counted even if another program deleted them since.
+    return std::max(int(stored), int(rowids_.size())) + (state_ == CursorState::Insert ? 1 : 0);
+}
+
 int Cursor::viewPosition() const {
     if (state_ == CursorState::Insert) return pendingPos_;
     if (pos_ >= 0 && pos_ < int(rowids_.size()) && rowids_[size_t(pos_)] == rowid_) return pos_;

@@ -215,6 +215,9 @@ public:
     // and runs no event but calc-fields; the current row reads from the buffer,
     // so an edit in progress shows as typed.
     int viewRowCount();  // every row of the view (reads what is still unread)
+    // The same number without reading the rows: one count by the view's index
+    // while rows are left unread.
+    int viewRowTotal();
     int viewPosition() const;  // the current row's place, -1 when none
     std::vector<Value> viewRow(int row);  // stored fields, then calculated ones
     std::int64_t viewRowid(int row);  // 0 for the row being inserted

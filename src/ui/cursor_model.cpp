@@ -2,7 +2,7 @@
 
 #include <QFont>
 #include <QHeaderView>
-#include <QKeyEvent>
+#include <QTimer>
 #include <QStyle>
 #include <algorithm>
 
@@ -13,24 +13,9 @@ namespace zim {
 
 namespace {
 
-// Rows added to a grid each time it is scrolled to the end of what it shows.
-constexpr int kFetchRows = 4096;
-
-// Ctrl+End goes to the view's last row, not to the last row read so far.
-class GoesToTheEnd : public QObject {
-public:
-    GoesToTheEnd(QTableView* grid, CursorTableModel* model) : QObject(grid), model_(model) {}
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->matches(QKeySequence::MoveToEndOfDocument))
-            guarded([&] { model_->fetchAll(); });
-        return false;
-    }
-
-private:
-    CursorTableModel* model_;
-};
+// Rows whose places are read at once when a grid looks past those known:
+// a screenful and more, so scrolling reads the view in few statements.
+constexpr int kReadAhead = 256;
 
 }  // namespace
 
@@ -55,37 +40,38 @@ int CursorTableModel::maxLength(int column) const {
     return def && def->type == FieldType::Text ? def->width : 0;
 }
 
-// The rows read so far, and at least up to the current row.
+// The view's rows, counted; the places of those read so far.
 void CursorTableModel::retell() {
+    rows_ = std::max(cursor_.viewRowTotal(), cursor_.viewPosition() + 1);
     told_.clear();
-    const int n = std::max(cursor_.viewRowsRead(), cursor_.viewPosition() + 1);
-    told_.reserve(size_t(n));
-    for (int r = 0; r < n; ++r) told_.push_back(cursor_.viewRowid(r));
+    const int known = std::min(rows_, cursor_.viewRowsRead());
+    told_.reserve(size_t(known));
+    for (int r = 0; r < known; ++r) told_.push_back(cursor_.viewRowid(r));
 }
 
-// Shows the view's rows up to `rows` (fewer when the view has fewer).
-void CursorTableModel::tellUpTo(int rows) {
-    const int from = int(told_.size());
-    cursor_.readRowsUpTo(rows);
-    const int to = std::min(rows, cursor_.viewRowsRead());
-    if (to <= from) return;
-    beginInsertRows({}, from, to - 1);
-    for (int r = from; r < to; ++r) told_.push_back(cursor_.viewRowid(r));
-    endInsertRows();
+std::int64_t CursorTableModel::rowidAt(int row) const {
+    if (row < 0 || row >= rows_) return 0;
+    if (size_t(row) >= told_.size() && settled_) {
+        const int upTo = std::min(rows_, row + kReadAhead);
+        cursor_.readRowsUpTo(upTo);
+        const int known = std::min(upTo, cursor_.viewRowsRead());
+        for (int r = int(told_.size()); r < known; ++r) told_.push_back(cursor_.viewRowid(r));
+        if (size_t(row) >= told_.size() && cursor_.allRowsRead())
+            QTimer::singleShot(0, const_cast<CursorTableModel*>(this), &CursorTableModel::dropRowsPastTheEnd);
+    }
+    return size_t(row) < told_.size() ? told_[size_t(row)] : 0;
 }
 
-bool CursorTableModel::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && settled_ && (int(told_.size()) < cursor_.viewRowsRead() || !cursor_.allRowsRead());
+void CursorTableModel::dropRowsPastTheEnd() {
+    const int end = cursor_.allRowsRead() ? cursor_.viewRowsRead() : rows_;
+    if (!settled_ || end >= rows_) return;
+    beginRemoveRows({}, end, rows_ - 1);
+    rows_ = end;
+    if (told_.size() > size_t(end)) told_.resize(size_t(end));
+    endRemoveRows();
 }
 
-void CursorTableModel::fetchMore(const QModelIndex& parent) {
-    if (parent.isValid() || !settled_) return;
-    guarded([&] { tellUpTo(int(told_.size()) + kFetchRows); });
-}
-
-void CursorTableModel::fetchAll() { tellUpTo(cursor_.viewRowCount()); }
-
-int CursorTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(told_.size()); }
+int CursorTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
 
 int CursorTableModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(columns_.size());
@@ -108,7 +94,10 @@ QVariant CursorTableModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole:
         case Qt::EditRole:
         case Qt::ToolTipRole: {  // the whole text of a cell too narrow for it
-            const std::vector<Value> row = cursor_.rowValues(told_[size_t(index.row())]);
+            const std::int64_t rowid = rowidAt(index.row());
+            if (rowid == 0 && !(cursor_.state() == CursorState::Insert && index.row() == cursor_.viewPosition()))
+                return QString();  // past the view's end
+            const std::vector<Value> row = cursor_.rowValues(rowid);
             if (size_t(handles_[c]) >= row.size()) return QString();
             const Value& v = row[size_t(handles_[c])];
             if (columns_[c].dayOnly && v.isDate()) return QString::asprintf("%02u", v.asDate()->day());
@@ -139,7 +128,7 @@ Qt::ItemFlags CursorTableModel::flags(const QModelIndex& index) const {
 
 void CursorTableModel::makeCurrent(int row) {
     if (row < 0 || row >= rowCount() || row == cursor_.viewPosition()) return;
-    const std::int64_t wanted = told_[size_t(row)];
+    const std::int64_t wanted = rowidAt(row);
     cursor_.checkBrowseMode();  // may store the row being typed, which moves rows about
     if (wanted != 0) cursor_.moveToRowid(wanted);
 }
@@ -162,29 +151,31 @@ void CursorTableModel::refuse(std::exception_ptr e) {
     else guarded([&] { std::rethrow_exception(e); });
 }
 
-// The model shows the first rows of the view; a change past them is left to
-// the fetch that will show that part.
+// The model counts every row of the view and keeps the places of the first
+// ones; a change past those only moves the count.
 void CursorTableModel::follow(const CursorNotice& n) {
     if (n.event != CursorEvent::RecordChanged)
         settled_ = n.event != CursorEvent::RowInserted && n.event != CursorEvent::RowRemoved;
     switch (n.event) {
         case CursorEvent::RowInserted:
-            if (n.row > rowCount()) break;
+            if (n.row < 0 || n.row > rows_) break;
             beginInsertRows({}, n.row, n.row);
-            told_.insert(told_.begin() + n.row, cursor_.viewRowid(n.row));
+            ++rows_;
+            if (size_t(n.row) <= told_.size()) told_.insert(told_.begin() + n.row, cursor_.viewRowid(n.row));
             endInsertRows();
             break;
         case CursorEvent::RowRemoved:
-            if (n.row >= rowCount()) break;
+            if (n.row < 0 || n.row >= rows_) break;
             beginRemoveRows({}, n.row, n.row);
-            told_.erase(told_.begin() + n.row);
+            --rows_;
+            if (size_t(n.row) < told_.size()) told_.erase(told_.begin() + n.row);
             endRemoveRows();
             break;
         case CursorEvent::RecordChanged:
-            if (n.row < 0 || n.row >= rowCount()) break;
-            told_[size_t(n.row)] = cursor_.viewRowid(n.row);  // a typed row stored in place gets its rowid
-            if (!columns_.empty())
-                emit dataChanged(index(n.row, 0), index(n.row, int(columns_.size()) - 1));
+            if (n.row < 0 || n.row >= rows_) break;
+            // a typed row stored in place gets its rowid
+            if (size_t(n.row) < told_.size()) told_[size_t(n.row)] = cursor_.viewRowid(n.row);
+            if (!columns_.empty()) emit dataChanged(index(n.row, 0), index(n.row, int(columns_.size()) - 1));
             break;
         case CursorEvent::Opened:
         case CursorEvent::Closed:
@@ -197,12 +188,13 @@ void CursorTableModel::follow(const CursorNotice& n) {
         case CursorEvent::StateChanged: break;
     }
     if (n.event == CursorEvent::RecordChanged) return;
-    // Once a move or a post has been told in full, its current row (the
-    // last one, a row placed far down) is shown.
     const int current = cursor_.viewPosition();
-    if (current >= rowCount() && (n.event == CursorEvent::Scrolled || n.event == CursorEvent::StateChanged))
-        tellUpTo(current + 1);
-    if (current < rowCount()) emit currentRowChanged(current);
+    if (settled_ && current >= rows_) {  // the view holds more than was counted (another program added rows)
+        beginResetModel();
+        retell();
+        endResetModel();
+    }
+    if (current >= 0 && current < rows_) emit currentRowChanged(current);
 }
 
 void mostraNaGrade(QTableView* grid, CursorTableModel* model) {
@@ -221,7 +213,6 @@ void mostraNaGrade(QTableView* grid, CursorTableModel* model) {
     // Rows as tall as a line of text, so a grid shows as many as it can.
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 8);
     grid->horizontalHeader()->setHighlightSections(false);
-    grid->installEventFilter(new GoesToTheEnd(grid, model));
 }
 
 }  // namespace zim

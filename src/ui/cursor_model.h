@@ -4,9 +4,10 @@
 //
 // It reads rows through the cursor's read path, so showing and scrolling a
 // view of 100k rows costs what showing a screenful does, and it follows the
-// cursor's row-level notices. It shows the rows the cursor has read and grows
-// as the grid is scrolled (canFetchMore/fetchMore), or when the current row
-// moves past them. Editing goes through the cursor: the row is
+// cursor's row-level notices. It has as many rows as the view (counted, not
+// read, so a grid's scroll bar is true from the start) and reads the rows'
+// places in the view as they come into sight. Editing goes through the
+// cursor: the row is
 // made current (which stores a pending edit elsewhere), put into edit and
 // the typed text handed to the field's rules, exactly as typing does.
 #include <QAbstractTableModel>
@@ -52,10 +53,6 @@ public:
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
-    bool canFetchMore(const QModelIndex& parent = {}) const override;
-    void fetchMore(const QModelIndex& parent = {}) override;
-    // Shows every row of the view (a grid going to its end).
-    void fetchAll();
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
@@ -84,12 +81,18 @@ private:
     std::vector<ColumnSpec> columns_;
     std::vector<FieldHandle> handles_;
     std::vector<const FieldDef*> defs_;
-    // The rows as the attached views were told of them (rowids; 0 is the row
-    // being inserted). The cursor changes first and tells after, so between
-    // a notice's begin and end the views must still read the old rows.
-    std::vector<std::int64_t> told_;
+    // The rows as the attached views were told of them: their number, and
+    // the rowids of the first ones, read as far as the grid has looked (0 is
+    // the row being inserted). The cursor changes first and tells after, so
+    // between a notice's begin and end the views must still read the old rows.
+    int rows_ = 0;
+    mutable std::vector<std::int64_t> told_;
     void retell();
-    void tellUpTo(int rows);
+    // The rowid of a row told of, reading the view on to it (0 when the view
+    // ends before it: rows deleted by another program meanwhile).
+    std::int64_t rowidAt(int row) const;
+    // The view turned out shorter than counted: the rows past its end go.
+    void dropRowsPastTheEnd();
     // False between a row notice and the notice that ends the cursor's
     // change: the cursor already holds rows the views have not been told of.
     bool settled_ = true;

@@ -2,6 +2,7 @@
 // view changes under it in every way a grid meets: rows typed, stored,
 // moved by an edit, dropped, deleted, a master moving, a refusal while typing.
 #include <QAbstractItemModelTester>
+#include <QScrollBar>
 #include <QTableView>
 #include <QtTest>
 
@@ -145,16 +146,22 @@ private slots:
         zim::mostraNaGrade(&view, &model);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        view.scrollToBottom();
-        QCoreApplication::processEvents();
-        // Scrolling to the end of what is shown brings one more part of the view...
-        QVERIFY(model.rowCount() > 128 && model.rowCount() < 20000);
+        // Every row is there from the start, so the scroll bar tells where the
+        // grid is in the whole view; only the rows in sight are read.
+        QCOMPARE(model.rowCount(), 20000);
         QVERIFY(!c.allRowsRead());
-        // ...and Ctrl+End goes to its real last row.
+        QScrollBar* bar = view.verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        QCoreApplication::processEvents();
+        const int shown = view.rowAt(0);
+        QVERIFY2(shown > 9000 && shown < 11000, qPrintable(QString::number(shown)));
+        QCOMPARE(model.data(model.index(shown, 0)).toString(), QString::asprintf("%05d", shown + 1));
+        QVERIFY(!c.allRowsRead());
+        // Ctrl+End goes to the real last row.
         view.setFocus();
         QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
-        QCOMPARE(model.rowCount(), 20000);
         QCOMPARE(view.currentIndex().row(), 19999);
+        QCOMPARE(model.data(model.index(19999, 0)).toString(), QString("20000"));
         QVERIFY2(reads < 200, qPrintable(QString("%1 statements to show two screens").arg(reads)));
         sqlite3_trace_v2(w.dtm->DBZIM.handle(), 0, nullptr, nullptr);
     }
