@@ -197,11 +197,17 @@ protected:
                                                      : QAbstractItemDelegate::NoHint);
                 return true;
             case Qt::Key_Tab:
-                finish(editor, QAbstractItemDelegate::EditNextItem);
+            case Qt::Key_Backtab: {
+                const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+                if (key->modifiers() & Qt::ControlModifier) {  // out of the grid
+                    finish(editor, QAbstractItemDelegate::NoHint);
+                    grid_->leaveGrid(forward);
+                } else {
+                    finish(editor, forward ? QAbstractItemDelegate::EditNextItem
+                                           : QAbstractItemDelegate::EditPreviousItem);
+                }
                 return true;
-            case Qt::Key_Backtab:
-                finish(editor, QAbstractItemDelegate::EditPreviousItem);
-                return true;
+            }
             default: break;
         }
         const QString text = key->text();
@@ -387,6 +393,12 @@ void RecordGrid::cancelRow() {
 }
 
 bool RecordGrid::upperCased(QChar c) const { return isLowerAsciiLetter(c) || (upperCaseEveryLetter && c.isLower()); }
+
+void RecordGrid::leaveGrid(bool forward) {
+    // Leaving stores the row (the focus-change handler); a refusal brings
+    // the focus back to the rule's column.
+    QWidget::focusNextPrevChild(forward);  // the view's own would move to the next cell
+}
 
 bool RecordGrid::acceptsKey(int column, QChar c) const {
     if (column < 0) return false;
@@ -613,6 +625,15 @@ void RecordGrid::keyPressEvent(QKeyEvent* e) {
         case Qt::Key_Insert:
             guarded(session_.prompter(), [&] { insertRow(); });
             return;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            // Tab goes from cell to cell; Ctrl+Tab leaves the grid for the
+            // window's next control (a dialog's OK), Ctrl+Shift+Tab for the one before.
+            if (ctrl) {
+                leaveGrid(e->key() == Qt::Key_Tab && !(e->modifiers() & Qt::ShiftModifier));
+                return;
+            }
+            break;
         case Qt::Key_Delete:
             if (ctrl) {
                 guarded(session_.prompter(), [&] { deleteRow(); });

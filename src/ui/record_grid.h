@@ -11,8 +11,9 @@
 //   typed); a cell takes no more characters than its field holds. A key
 //   typed on a cell, or into a cell reached with Tab, replaces its content;
 //   F2 or a double click edits within it. Typing into an empty grid starts a
-//   row. Tab moves from cell to cell; Enter stores the row (or only takes
-//   the cell) and never reaches the window's default button; Esc abandons
+//   row. Tab moves from cell to cell and Ctrl+Tab out of the grid; Enter
+//   stores the row (or only takes the cell) and never reaches the window's
+//   default button; Esc abandons
 //   the row's changes; Insert starts a new row; Ctrl+Delete deletes the
 //   current row after asking.
 // - A column with a "..." button shows it on its current cell and in its
@@ -132,6 +133,7 @@ private:
     bool acceptsKey(int column, QChar c) const;
     int firstVisibleColumn() const;
     void runEllipsis(const std::string& field);
+    void leaveGrid(bool forward);  // Ctrl+Tab: the window's next (or previous) control
     // Tab or Backtab out of an open cell: the grid moves (a rule's
     // return-column request may send it elsewhere) and opens the cell it
     // lands on.

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
 
@@ -283,6 +284,11 @@ private slots:
         bool visto = false;
         test::quandoModal<TfrmDeducoes>([&visto](TfrmDeducoes* d) {
             RecordGrid* sub = d->grade(TipoDeducao::Subempreitada);
+            // The dialog closes whatever happens, or a failed check would hold the test.
+            auto fecha = qScopeGuard([d, sub] {
+                sub->cancelRow();
+                d->reject();
+            });
             sub->setFocus();
             QCoreApplication::processEvents();
             tecla(Qt::Key_Return);  // no cell open
@@ -292,9 +298,14 @@ private slots:
             tecla(Qt::Key_Return);  // a cell open
             QVERIFY(d->isVisible());
             QCOMPARE(sub->view().asString("NM_RZSOC_DED"), std::string("CONSTRUTORA"));
-            visto = true;
             sub->cancelRow();
-            d->reject();
+            // Ctrl+Tab leaves a grid, so OK is reached from the keyboard.
+            auto* ok = d->findChild<QPushButton*>("btnOkDeducoes");
+            for (int i = 0; i < 4 && QApplication::focusWidget() != ok; ++i) {
+                QWidget* w = QApplication::focusWidget();
+                QTest::keyClick(w, Qt::Key_Tab, qobject_cast<RecordGrid*>(w) ? Qt::ControlModifier : Qt::NoModifier);
+            }
+            visto = QApplication::focusWidget() == ok;
         });
         const QRect cell = g.visualRect(ded);
         QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, QPoint(cell.right() - 5, cell.center().y()));
