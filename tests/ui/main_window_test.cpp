@@ -5,11 +5,17 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QtTest>
 
 #include "base/globals.h"
 #include "app/settings.h"
 #include "app/startup.h"
+#include "declarants/ui/declarant_list_dialog.h"
+#include "declarants/ui/fiscal_tab.h"
+#include "declarants/ui/registration_tab.h"
+#include "reports/ui/report_preview.h"
+#include "reports/ui/summary_tab.h"
 #include "support/fixture.h"
 #include "support/ui_shell.h"
 #include "ui/main_window.h"
@@ -25,6 +31,24 @@ using test::Shell;
 std::string offeredVersion(test::ZimWorld& w, const char* table, const char* key, const char* field) {
     return w.dtm->DBZIM.scalar(std::string("SELECT ") + field + " FROM " + table + " WHERE " + key + " = '0'").asString();
 }
+
+// The help viewer's page, which it forgets when asked to.
+QTextBrowser* ajuda() {
+    for (QWidget* w : QApplication::allWidgets())
+        if (w->objectName() == "browserAjuda") return static_cast<QTextBrowser*>(w);
+    return nullptr;
+}
+
+QString paginaDeAjuda() {
+    QTextBrowser* b = ajuda();
+    return b ? b->source().toString() : QString();
+}
+
+void esqueceAjuda() {
+    if (QTextBrowser* b = ajuda()) b->setSource(QUrl());
+}
+
+QString topico(int n) { return QStringLiteral("qrc:/Ajuda/%1.html").arg(n); }
 
 }  // namespace
 
@@ -149,18 +173,75 @@ private slots:
         QCOMPARE(s.principal->ctrTabDeclaracao->currentWidget(), s.principal->tabCadastro);
     }
 
-    void closingWritesTheNoticePreference() {
+    void closingWritesTheNoticePreferenceAndTheReportsFolder() {
         {
             Shell s;
             s.principal->show();
             s.sistema.session.ExibeMensagem1 = "N";
+            DefinePastaDosRelatorios(programDir.str());  // where a report was last saved
             s.prompter().answer(true);
             QVERIFY(s.principal->close());
         }
         IniFile ini(ArquivoConfiguracao());
         QCOMPARE(LerExibeMensagem1(ini), std::string("N"));
+        DefinePastaDosRelatorios("");
         Shell again;
         QVERIFY(again.principal->acao("mnuReexibir")->isEnabled());
+        QCOMPARE(PastaDosRelatorios(), programDir.str());
+    }
+
+    // F1 opens the help of the screen that has the focus, the innermost
+    // first: the sub-tab inside "Dados Fiscais", a dialog over the window;
+    // each document sub-tab has its own help button with the same topic.
+    void f1OpensTheHelpOfTheFocusedScreen() {
+        Shell s;
+        QVERIFY(s.principal->FormShow());
+        s.world.addDeclarant("11222333000181", "12345679", "1", "EMPRESA ALFA LTDA");
+        s.world.addMonth("11222333000181", "12345679", "06/2006");
+        s.world.addDeclaredService("11222333000181", "12345679", "06/2006", "N", "17141");
+        s.world.addDeclaredService("11222333000181", "12345679", "06/2006", "D", "0");
+        s.principal->show();
+        auto f1 = [](QWidget* foco) {
+            esqueceAjuda();
+            QTest::keyClick(foco, Qt::Key_F1);
+            return paginaDeAjuda();
+        };
+        QCOMPARE(f1(s.principal.get()), topico(1022));  // the start panel
+
+        DadosFiscais& f = test::abreMesDoDeclarante(s);
+        struct Caso {
+            QWidget* aba;  // the sub-tab to bring forward, or none
+            QWidget* foco;
+            QPushButton* ajuda;
+            int topico;
+        };
+        const Caso casos[] = {{nullptr, f.cboMesIncidencia, f.btnAjudaDadosFiscais, 1001},
+                              {f.nf.aba, f.nf.grades[0], f.nf.btnAjuda, 1015},
+                              {f.ing.aba, f.ing.btnDeclararServico, f.ing.btnAjuda, 1000},
+                              {f.doc.aba, f.doc.grades[0], f.doc.btnAjuda, 1004}};
+        for (const Caso& c : casos) {
+            if (c.aba) f.ctrTabDocumentoFiscal->setCurrentWidget(c.aba);
+            QCOMPARE(f1(c.foco), topico(c.topico));
+            esqueceAjuda();
+            QVERIFY(c.ajuda->isVisible());
+            c.ajuda->click();
+            QCOMPARE(paginaDeAjuda(), topico(c.topico));
+        }
+        s.principal->ctrTabDeclaracao->setCurrentWidget(s.principal->tabResumo);
+        QCOMPARE(f1(s.principal->resumo->cboMesIncidencia_res), topico(1021));
+        s.principal->ctrTabDeclaracao->setCurrentWidget(s.principal->tabCadastro);
+        QCOMPARE(f1(s.principal->cadastro->btnAjudaCadastro), topico(1006));
+
+        // A dialog over the window: its own topic, not the tab's behind it.
+        QString naLista;
+        QTimer::singleShot(0, [&] {
+            TfrmListaDeclarante* lista = s.janelas.frmListaDeclarante;
+            naLista = f1(lista->grdDeclarante);
+            lista->btnFecharJanela->click();
+        });
+        s.principal->acao("mnuDeclarante")->trigger();
+        QCOMPARE(naLista, topico(1010));
+        s.principal->hide();
     }
 
     void wrongRegionalSettingsEndTheProgram() {

@@ -92,7 +92,7 @@ TfrmAnaliseDeclaracao::TfrmAnaliseDeclaracao(QWidget* parent)
     connectGuarded(btnGerarDeclaracao, &QPushButton::clicked, this, &TfrmAnaliseDeclaracao::gerarClick);
     connectGuarded(btnCancelaDeclarante, &QPushButton::clicked, this, &TfrmAnaliseDeclaracao::cancelaClick);
     connectGuarded(btnImprimeAnalise, &QPushButton::clicked, this, &TfrmAnaliseDeclaracao::imprimeClick);
-    connectGuarded(btnAjuda, &QPushButton::clicked, this, [] { AbreAjuda(ArquivoAjuda(), kAjudaAnalise); });
+    LigaAjuda(btnAjuda, this, kAjudaAnalise);
 }
 
 void TfrmAnaliseDeclaracao::limpa() {
