@@ -21,6 +21,13 @@
 #include "ui/main_window.h"
 #include "ui/notice_windows.h"
 #include "ui/windows.h"
+#include "declarants/ui/deletion_progress.h"
+#include "declarants/ui/month_dialogs.h"
+#include "declarants/ui/services_dialog.h"
+#include "declaration/ui/analysis_window.h"
+#include "records/ui/complement_dialogs.h"
+#include "records/ui/regime_dialog.h"
+#include "records/ui/ticket_exemption_dialog.h"
 
 using namespace zim;
 
@@ -242,6 +249,28 @@ private slots:
         s.principal->acao("mnuDeclarante")->trigger();
         QCOMPARE(naLista, topico(1010));
         s.principal->hide();
+    }
+
+    // The windows without border icons have a title and nothing else: no
+    // system menu, minimise, maximise or close button.
+    void windowsWithoutBorderIconsHaveNone() {
+        Shell s;
+        const Janelas& j = s.janelas;
+        const std::pair<const char*, QWidget*> janelas[] = {
+            {"Mensagem1", j.frmMensagem1}, {"Mensagem2", j.frmMensagem2},
+            {"Mensagem3", j.frmMensagem3}, {"Servicos", j.frmServicos},
+            {"ListaDeclarante", j.frmListaDeclarante}, {"DeclararIncidencia", j.frmDeclararIncidencia},
+            {"DeclararServicos", j.frmDeclararServicos}, {"Exclusao", j.frmExclusao},
+            {"AnaliseDeclaracao", j.frmAnaliseDeclaracao}, {"Regime", j.frmRegime},
+            {"IsenBilhetes", j.frmIsenBilhetes}, {"CupomFiscal", j.frmCupomFiscal},
+            {"NFExtraviada", j.frmNFExtraviada}, {"Alvara", j.frmAlvara},
+            {"NF_Complemento", j.frmNF_Complemento}};
+        const Qt::WindowFlags icones = Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                                       Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint;
+        for (auto [nome, janela] : janelas) {
+            QVERIFY2(janela->windowFlags() & Qt::WindowTitleHint, nome);
+            QVERIFY2(!(janela->windowFlags() & icones), nome);
+        }
     }
 
     void wrongRegionalSettingsEndTheProgram() {
