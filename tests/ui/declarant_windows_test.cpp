@@ -559,26 +559,10 @@ private slots:
         s.principal->hide();
     }
 
-    // "Calcular Imposto" is red while it can be pressed, and looks like any
-    // disabled button while it cannot.
-    void calcularImpostoIsRedOnlyWhenEnabled() {
-        Shell s;
-        QVERIFY(s.principal->FormShow());
-        s.principal->show();
-        DadosFiscais& f = abreMesDeJunho(s);
-        QPushButton* calcular = f.nf.btnCalcular;
-        QVERIFY(!calcular->isEnabled());  // no service chosen yet
-        QCOMPARE(pixelsVermelhos(calcular), 0);
-        f.ComboServicoEnter(f.nf);
-        f.nf.cboServico->setCurrentText("17141");
-        f.cboServicoDeclaradoChange();
-        QVERIFY(calcular->isEnabled());
-        QVERIFY(pixelsVermelhos(calcular) > 0);
-        s.principal->hide();
-    }
-
-    // The totals boxes show the widest amount a total can have, every digit.
-    void totalsShowTheWidestAmountWhole() {
+    // The totals line: its boxes show the widest amount a total can have,
+    // every digit; "Calcular Imposto" is red while it can be pressed and looks
+    // like any disabled button while it cannot.
+    void theTotalsLineShowsWholeAmountsAndARedButtonOnlyWhenEnabled() {
         Shell s;
         QVERIFY(s.principal->FormShow());
         s.principal->show();
@@ -588,6 +572,14 @@ private slots:
                 total->setText(u8("999.999.999.999,99"));
                 QVERIFY(test::mostraTextoInteiro(total));
             }
+        QPushButton* calcular = f.nf.btnCalcular;
+        QVERIFY(!calcular->isEnabled());  // no service chosen yet
+        QCOMPARE(pixelsVermelhos(calcular), 0);
+        f.ComboServicoEnter(f.nf);
+        f.nf.cboServico->setCurrentText("17141");
+        f.cboServicoDeclaradoChange();
+        QVERIFY(calcular->isEnabled());
+        QVERIFY(pixelsVermelhos(calcular) > 0);
         s.principal->hide();
     }
 
