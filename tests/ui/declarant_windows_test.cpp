@@ -64,6 +64,16 @@ void cadastraEmpresa(Shell& s) {
                                {"11222333000181", "12345679", c});
 }
 
+// The declarant of cadastraEmpresa with months 05/2006 and 06/2006, both
+// declaring 17141 on invoices.
+void cadastraMaioEJunho(Shell& s) {
+    cadastraEmpresa(s);
+    for (const char* mes : {"05/2006", "06/2006"}) {
+        s.world.addMonth("11222333000181", "12345679", mes);
+        s.world.addDeclaredService("11222333000181", "12345679", mes, "N", "17141");
+    }
+}
+
 // Opens the first declarant of the list, as "Abrir declarante cadastrado".
 void abrePrimeiroDeclarante(Shell& s) {
     noProximoDialogo([&] {
@@ -584,16 +594,12 @@ private slots:
     }
 
     // Enter alone chooses, with the keyboard only: the first month of a list
-    // opened with none chosen, and the one code a filter leaves.
+    // entered with none chosen, and the one code a filter leaves.
     void enterTakesTheFirstMonthAndTheOnlyCodeLeft() {
         Shell s;
         QVERIFY(s.principal->FormShow());
         s.principal->show();
-        cadastraEmpresa(s);
-        for (const char* mes : {"05/2006", "06/2006"}) {
-            s.world.addMonth("11222333000181", "12345679", mes);
-            s.world.addDeclaredService("11222333000181", "12345679", mes, "N", "17141");
-        }
+        cadastraMaioEJunho(s);
         abrePrimeiroDeclarante(s);
         DadosFiscais& f = *s.principal->dadosFiscais;
         s.principal->ctrTabDeclaracao->setCurrentWidget(s.principal->tabDadosFiscais);
@@ -629,11 +635,7 @@ private slots:
         Shell s;
         QVERIFY(s.principal->FormShow());
         s.principal->show();
-        cadastraEmpresa(s);
-        for (const char* mes : {"05/2006", "06/2006"}) {
-            s.world.addMonth("11222333000181", "12345679", mes);
-            s.world.addDeclaredService("11222333000181", "12345679", mes, "N", "17141");
-        }
+        cadastraMaioEJunho(s);
         s.world.addDeclaredService("11222333000181", "12345679", "06/2006", "N", "03011");
         abrePrimeiroDeclarante(s);
         DadosFiscais& f = *s.principal->dadosFiscais;
