@@ -455,16 +455,20 @@ void DadosFiscais::ligaGradeNF() {
     grdDocumento_recebido->onEllipsis = [this](const std::string& campo) {
         if (campo == "NR_SERV_DOC") j_.frmDeclararServicos->escolhe("D");
     };
+    // The totals are added with the database-wait cursor.
     connectGuarded(doc.btnCalcular, &QPushButton::clicked, this, [this] {
         AvisaCalculoDocumentosRecebidos(s_.session.prompter());
+        CursorDeEspera espera;
         s_.dtm->tblDocumento_recebido.checkBrowseMode();
         mostraTotais(doc, TotaisDocumentosRecebidos(*s_.dtm));
     });
     connectGuarded(ing.btnCalcular, &QPushButton::clicked, this, [this] {
+        CursorDeEspera espera;
         s_.dtm->tblIngressoConsumido.checkBrowseMode();
         mostraTotais(ing, TotaisIngressos(*s_.dtm));
     });
     connectGuarded(nf.btnCalcular, &QPushButton::clicked, this, [this] {
+        CursorDeEspera espera;
         s_.dtm->tblNF_emitida.checkBrowseMode();
         mostraTotais(nf, TotaisNF(*s_.dtm));
     });
