@@ -17,10 +17,12 @@
 #include <vector>
 
 #include "records/invoice_listing.h"
+#include "records/totals.h"
 #include "reports/summaries.h"
 #include "store/database.h"
 #include "ratio_report.h"
 #include "support/document_rows.h"
+#include "synthetic_month_bench.h"
 
 namespace {
 
@@ -106,6 +108,49 @@ void RawSelectOfTheService(benchmark::State& state) {
     }
 }
 
+// "Calcular Imposto" of the invoices sub-tab on the synthetic month's
+// service of 100k invoices (every tenth with deductions), its view open as
+// the fiscal tab leaves it.
+struct MesDoCalculo : zimbench::MesDeBancada {
+    explicit MesDoCalculo(int notas) : MesDeBancada(notas) {
+        zim::Tdtm& dtm = *w.dtm;
+        dtm.tblDeclarante.open();
+        dtm.tblDeclarante.locate({"CD_CNPJ_CPF_DEC", "CD_CCM_DEC"}, {mes.cnpj, mes.ccm});
+        dtm.tblDeclaracao_Servico.open();
+        dtm.tblDeclaracao_Servico.locate({"DT_MES"}, {month()});
+        dtm.tblDado_Fiscal.open();
+        if (!dtm.tblDado_Fiscal.locate({"TP_DF", "NR_SERV"}, {"N", "01011"})) throw std::runtime_error("service");
+        dtm.tblNF_emitida.open();
+    }
+};
+
+// Each press finds the view as the grid leaves it: opened, its first screen read.
+void InvoiceTotals(benchmark::State& state) {
+    auto& m = zimbench::porTamanho<MesDoCalculo>(int(state.range(0)));
+    Cursor& nf = m.w.dtm->tblNF_emitida;
+    for (auto _ : state) {
+        state.PauseTiming();
+        nf.close();
+        nf.open();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(zim::TotaisNF(*m.w.dtm).iss10k);
+    }
+}
+
+// The same invoices' values added in ten-thousandths by SQLite alone.
+void RawSumOfTheService(benchmark::State& state) {
+    auto& m = zimbench::porTamanho<MesDoCalculo>(int(state.range(0)));
+    for (auto _ : state) {
+        auto st = m.w.dtm->DBZIM.prepared(
+            "SELECT SUM(ROUND(VL_NF * 10000)), SUM(ROUND(VL_NF * PC_ISS_NF * 100)) FROM nf_emitida WHERE "
+            "CD_CNPJ_CPF_DEC = ? AND CD_CCM_DEC = ? AND DT_MES = ? AND TP_DF = 'N' AND NR_SERV = '01011'");
+        st->bind(1, m.mes.cnpj);
+        st->bind(2, m.mes.ccm);
+        st->bind(3, zim::Value(m.month()));
+        benchmark::DoNotOptimize(st->step() ? st->column(0).asInt() : 0);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,6 +167,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("ListInvoices", ListInvoices)->Arg(large)->Iterations(lists)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("RawSelectOfTheService", RawSelectOfTheService)->Arg(large)->Iterations(lists)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("IssDueSummary", IssDueSummary)->Arg(large)->Iterations(lists)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("InvoiceTotals", InvoiceTotals)->Arg(large)->Iterations(lists)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("RawSumOfTheService", RawSumOfTheService)->Arg(large)->Iterations(lists)->Unit(benchmark::kMillisecond);
 
     zimbench::Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
@@ -137,6 +184,8 @@ int main(int argc, char** argv) {
          at("RawSelectOfTheService", large, lists), 3.0},
         {"ISS Devido summary of a 100k-invoice month vs a raw select of its rows", at("IssDueSummary", large, lists),
          at("RawSelectOfTheService", large, lists), 2.0},
+        {"Calcular Imposto of a 100k-invoice service vs a raw SUM in ten-thousandths", at("InvoiceTotals", large, lists),
+         at("RawSumOfTheService", large, lists), 4.0},
     };
     const bool ok = zimbench::reportRatios(collector, ratios);
     return check && !ok ? 1 : 0;

@@ -102,4 +102,8 @@ std::string LerExibeMensagem1(const IniFile& ini) { return ini.read("mensagem1",
 
 void GravarExibeMensagem1(IniFile& ini, const std::string& value) { ini.write("mensagem1", "exibir", value); }
 
+std::string LerPastaDosRelatorios(const IniFile& ini) { return ini.read("relatorios", "pasta"); }
+
+void GravarPastaDosRelatorios(IniFile& ini, const std::string& pasta) { ini.write("relatorios", "pasta", pasta); }
+
 }  // namespace zim

@@ -36,4 +36,8 @@ private:
 std::string LerExibeMensagem1(const IniFile& ini);
 void GravarExibeMensagem1(IniFile& ini, const std::string& value);
 
+// The folder a report was last saved in: section relatorios, key pasta.
+std::string LerPastaDosRelatorios(const IniFile& ini);
+void GravarPastaDosRelatorios(IniFile& ini, const std::string& pasta);
+
 }  // namespace zim

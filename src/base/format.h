@@ -9,6 +9,10 @@ namespace zim {
 
 // "###,###,##0.00" under Brazilian settings: 1234567.5 -> "1.234.567,50".
 std::string formatMoney(double value);
+// The widest text a money total shows: twelve integer digits in the form
+// of formatMoney. Boxes and printed columns of amounts are as wide as this
+// text in their font, so no total loses a digit.
+inline constexpr const char* TotalMonetarioMaisLargo = "999.999.999.999,99";
 // Shortest plain decimal text with "," as separator: 12.5 -> "12,5", 20 -> "20".
 std::string formatDecimal(double value);
 // Parses a typed decimal number: "," is the decimal separator and "." may

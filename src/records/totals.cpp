@@ -1,5 +1,8 @@
 #include "records/totals.h"
 
+#include <string>
+#include <vector>
+
 #include "base/currency.h"
 #include "base/globals.h"
 #include "base/prompter.h"
@@ -22,9 +25,42 @@ void TotaisDocumentos::soma(const BaseEIssNF& documento) {
 double TotaisDocumentos::base() const { return TruncaValor(double(base10k) / 10000); }
 double TotaisDocumentos::iss() const { return TruncaValor(double(iss10k) / 10000); }
 
+// The base and ISS of every invoice as CalculaNF computes them, the same
+// operations in the same order on the same doubles, each rounded to
+// ten-thousandths and added by SQLite: one statement over the view's rows
+// and the declarant's deductions, instead of every row read into the program.
 TotaisDocumentos TotaisNF(Tdtm& dtm) {
+    Cursor& nf = dtm.tblNF_emitida;
+    const EntradasServicoNF e = LeEntradasServicoNF(dtm);
+    std::vector<Value> parametros;
+    auto param = [&](Value v) {
+        parametros.push_back(std::move(v));
+        return "?" + std::to_string(nf.primeiroParametro() + int(parametros.size()) - 1);
+    };
+    const std::string deducoes =
+        "LEFT JOIN (SELECT TP_NF, TP_SERIE_NF, NR_NF, SUM(ROUND(VL_DED * 10000)) / 10000.0 AS ded FROM deducao "
+        "WHERE CD_CNPJ_CPF_DEC = " + param(dtm.tblDado_Fiscal.field("CD_CNPJ_CPF_DEC")) +
+        " AND CD_CCM_DEC = " + param(dtm.tblDado_Fiscal.field("CD_CCM_DEC")) +
+        " GROUP BY TP_NF, TP_SERIE_NF, NR_NF) d ON d.TP_NF = nf_emitida.TP_NF AND "
+        "d.TP_SERIE_NF = nf_emitida.TP_SERIE_NF AND d.NR_NF = nf_emitida.NR_NF";
+    const std::string liquido = "(coalesce(nf_emitida.VL_NF, 0.0) - coalesce(d.ded, 0.0))";
+    const std::string base = !e.mesEncontrado  ? liquido
+                             : e.regime == "F" ? std::string("0.0")
+                                               : "((1 - " + param(e.reducao) + " / 100.0) * " + liquido + ")";
+    std::string iss = "(coalesce(nf_emitida.PC_ISS_NF, 0.0) * " + base + " / 100)";
+    if (e.regimeServico) iss = "(" + iss + " * (1 - " + param(e.isencao) + " / 100.0))";
+    // The taker retains the tax, or nothing is due: neither base nor ISS.
+    const std::string devido = "coalesce(nf_emitida.VL_ISS_TOM, 0.0) <= 0 AND coalesce(nf_emitida.PC_ISS_NF, 0.0) > 0 "
+                               "AND coalesce(nf_emitida.IN_SIT_NF, '') <> 'C'";
+    const std::vector<Value> r =
+        nf.aggregate("coalesce(sum(CASE WHEN " + devido + " THEN dez_milesimos(" + base + ") ELSE 0 END), 0), "
+                     "coalesce(sum(CASE WHEN " + devido + " THEN dez_milesimos(" + iss + ") ELSE 0 END), 0)",
+                     deducoes, parametros);
     TotaisDocumentos t;
-    PercorreNotas(dtm, [&t](const NotaCalculada& n) { t.soma(n.imposto); });
+    if (r.size() == 2) {
+        t.base10k = r[0].asInt();
+        t.iss10k = r[1].asInt();
+    }
     return t;
 }
 

@@ -17,10 +17,14 @@ inline constexpr const char* SubcabecalhoMunicipio = "Secretaria Municipal de Fi
 
 enum class Alinhamento { Esquerda, Direita, Centro };
 
+// A column is as wide as the widest text its cells can hold (and its
+// title's longest word) when that text is given; the columns without it
+// share the rest of the line by their weights.
 struct ColunaRelatorio {
     std::string titulo;
-    double peso = 1;  // share of the line's width
+    double peso = 1;  // share of the width the measured columns leave
     Alinhamento alinhamento = Alinhamento::Esquerda;
+    std::string maisLargo = {};  // the widest text of its cells, or empty
 };
 
 struct LinhaRelatorio {
@@ -42,6 +46,7 @@ struct Relatorio {
     std::vector<GrupoRelatorio> grupos;
     std::vector<std::pair<std::string, std::string>> totais;  // closing totals
     std::string emitidoEm;  // "dd/mm/aaaa hh:mm", printed in every page's footer
+    std::string nomeArquivo;  // proposed when it is saved, without folder or extension; empty: the title
 };
 
 // The report as tab-separated lines: the title, the identification as

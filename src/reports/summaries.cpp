@@ -1,8 +1,6 @@
 #include "reports/summaries.h"
 
-#include <chrono>
 #include <cstdint>
-#include <ctime>
 #include <map>
 #include <memory>
 
@@ -10,7 +8,6 @@
 #include "base/erro.h"
 #include "base/format.h"
 #include "declarants/months.h"
-#include "declarants/registration.h"
 #include "records/documento_rules.h"
 #include "records/totals.h"
 #include "store/database.h"
@@ -29,19 +26,6 @@ std::string dinheiro(double valor) { return dinheiro(DezMilesimos(valor)); }
 
 std::string percentual(double valor) { return formatDecimal(valor); }
 
-std::string agora() {
-    const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm local{};
-    localtime_r(&t, &local);
-    char texto[32];
-    std::strftime(texto, sizeof texto, "%d/%m/%Y %H:%M", &local);
-    return texto;
-}
-
-struct Declarante {
-    std::string nome, tpDec;
-};
-
 // A statement whose three parameters are the declarant's key and the month.
 std::unique_ptr<Statement> doMes(Database& db, const std::string& sql, const ChaveResumo& k) {
     auto st = std::make_unique<Statement>(db, sql);
@@ -49,14 +33,6 @@ std::unique_ptr<Statement> doMes(Database& db, const std::string& sql, const Cha
     st->bind(2, k.ccm);
     st->bind(3, k.mes);
     return st;
-}
-
-Declarante leDeclarante(Database& db, const ChaveResumo& k) {
-    Statement st(db, "select NM_RZSOC_DEC, TP_DEC from declarante where CD_CNPJ_CPF_DEC = ? and CD_CCM_DEC = ?");
-    st.bind(1, k.cnpjCpf);
-    st.bind(2, k.ccm);
-    if (!st.step()) throw erro("Declarante não cadastrado.");
-    return {st.column(0).asString(), st.column(1).asString()};
 }
 
 struct MesDeclarado {
@@ -81,20 +57,6 @@ MesDeclarado leMes(Database& db, const ChaveResumo& k) {
     return *m;
 }
 
-// The title block shared by both summaries: who and which month.
-Relatorio relatorioDoMes(Tdtm& dtm, const ChaveResumo& k, const std::string& titulo) {
-    const Declarante d = leDeclarante(dtm.DBZIM, k);
-    const RegraQualificacao regra = RegraDaQualificacao(d.tpDec);
-    Relatorio r;
-    r.titulo = titulo;
-    r.emitidoEm = agora();
-    r.identificacao = {{regra.rotuloNome + ":", d.nome},
-                       {regra.rotuloIdentificador + ":", AplicaMascara(k.cnpjCpf, regra.mascaraIdentificador)},
-                       {"CCM:", k.ccm.empty() || k.ccm == "0" ? "" : AplicaMascara(k.ccm, MascaraCCMCadastro)},
-                       {"Mês de incidência:", k.mes.monthText()}};
-    return r;
-}
-
 void abre(Query& q, const ChaveResumo& k) {
     q.close();
     q.setParam("p_cd_cnpj_cpf_dec", k.cnpjCpf);
@@ -108,11 +70,18 @@ std::string descricaoServico(Tdtm& dtm, const std::string& codigo, const Date& m
     return p ? p->dcServ : "";
 }
 
-const ColunaRelatorio colServico{"Serviço", 0.8};
-const ColunaRelatorio colDescricao{"Descrição", 3.2};
-const ColunaRelatorio colAliquota{"Alíquota (%)", 0.9, Alinhamento::Direita};
+// Every column but the description is as wide as the widest value it holds;
+// the description takes what is left.
+constexpr const char* kCodigoMaisLargo = "99999";
+constexpr const char* kPercentualMaisLargo = "99,9999";
+constexpr const char* kContagemMaisLarga = "999999999999";
 
-ColunaRelatorio valor(const char* titulo) { return {titulo, 1.3, Alinhamento::Direita}; }
+const ColunaRelatorio colServico{"Serviço", 0, Alinhamento::Esquerda, kCodigoMaisLargo};
+const ColunaRelatorio colDescricao{"Descrição", 1};
+const ColunaRelatorio colAliquota{"Alíquota (%)", 0, Alinhamento::Direita, kPercentualMaisLargo};
+
+ColunaRelatorio valor(const char* titulo) { return {titulo, 0, Alinhamento::Direita, TotalMonetarioMaisLargo}; }
+ColunaRelatorio contagem(const char* titulo) { return {titulo, 0, Alinhamento::Direita, kContagemMaisLarga}; }
 
 GrupoRelatorio grupo(std::string titulo, std::vector<ColunaRelatorio> colunas) {
     GrupoRelatorio g;
@@ -153,7 +122,7 @@ GrupoRelatorio grupoNotas(Tdtm& dtm, const ChaveResumo& k, std::int64_t& issTota
 
 GrupoRelatorio grupoIngressos(Tdtm& dtm, const ChaveResumo& k, std::int64_t& issTotal) {
     GrupoRelatorio g = grupo("Bilhetes de Ingresso Consumidos",
-                     {colServico, colDescricao, colAliquota, {"Quantidade", 1.1, Alinhamento::Direita},
+                     {colServico, colDescricao, colAliquota, contagem("Quantidade"),
                       valor("Base de Cálculo"), valor("ISS Devido")});
     Query& q = dtm.qryISSIngressos;
     abre(q, k);
@@ -198,7 +167,8 @@ std::map<std::pair<std::string, double>, SomaRetida> retencoesDoMes(Database& db
 
 GrupoRelatorio grupoRetidoNaFonte(Tdtm& dtm, const ChaveResumo& k, std::int64_t& issTotal) {
     GrupoRelatorio g = grupo("Serviços Tomados com ISS Retido na Fonte",
-                     {{"Código de Recolhimento", 1.6}, colAliquota, {"Documentos", 1.1, Alinhamento::Direita},
+                     {{"Código de Recolhimento", 0, Alinhamento::Esquerda, kCodigoMaisLargo}, colAliquota,
+                      contagem("Documentos"),
                       valor("Base de Cálculo"), valor("ISS Retido")});
     const auto somas = retencoesDoMes(dtm.DBZIM, k);
     Query& q = dtm.qryIssDocumentoRecebido;
@@ -220,16 +190,20 @@ GrupoRelatorio grupoRetidoNaFonte(Tdtm& dtm, const ChaveResumo& k, std::int64_t&
     return g;
 }
 
+// The partial exemptions of the month. An invoice service's is a share of
+// its ISS taken off; a ticket service's is the reduced rate its consumed
+// tickets are taxed at, and goes under the rate's caption.
 GrupoRelatorio grupoIsencoes(Tdtm& dtm, const ChaveResumo& k) {
     GrupoRelatorio g = grupo("Serviços com Isenção Parcial do ISS",
-                     {colServico, colDescricao, {"Isenção (%)", 1.1, Alinhamento::Direita}});
+                     {colServico, colDescricao, {"Isenção (%)", 0, Alinhamento::Direita, kPercentualMaisLargo}, colAliquota});
     auto st = doMes(dtm.DBZIM,
-                    "select NR_SERV, PC_ISEN_ISS from dado_fiscal_regime where CD_CNPJ_CPF_DEC = ? and CD_CCM_DEC = ? "
-                    "and DT_MES = ? and (PC_ISEN_ISS > 0) order by NR_SERV",
+                    "select NR_SERV, TP_DF, PC_ISEN_ISS from dado_fiscal_regime where CD_CNPJ_CPF_DEC = ? and "
+                    "CD_CCM_DEC = ? and DT_MES = ? and (PC_ISEN_ISS > 0) order by NR_SERV",
                     k);
     while (st->step()) {
-        const std::string serv = st->column(0).asString();
-        g.linhas.push_back({{serv, descricaoServico(dtm, serv, k.mes), percentual(st->column(1).asDouble())}});
+        const std::string serv = st->column(0).asString(), pc = percentual(st->column(2).asDouble());
+        const bool ingressos = st->column(1).asString() == "I";
+        g.linhas.push_back({{serv, descricaoServico(dtm, serv, k.mes), ingressos ? "" : pc, ingressos ? pc : ""}});
     }
     return g;
 }
@@ -259,7 +233,7 @@ std::optional<std::string> RegimeDoMes(Tdtm& dtm, const ChaveResumo& k) {
 }
 
 Relatorio ResumoIssDevido(Tdtm& dtm, const ChaveResumo& k) {
-    Relatorio r = relatorioDoMes(dtm, k, "ISS Devido");
+    Relatorio r = RelatorioDoMes(dtm.DBZIM, k, "ISS Devido");
     const MesDeclarado mes = leMes(dtm.DBZIM, k);
     r.identificacao.push_back({"Regime:", DescricaoRegimeResumo(mes.regime, mes.reducao)});
     std::int64_t issNotas = 0, issIngressos = 0, issRetido = 0;
@@ -275,7 +249,7 @@ Relatorio ResumoIssDevido(Tdtm& dtm, const ChaveResumo& k) {
 }
 
 Relatorio ResumoIssRetido(Tdtm& dtm, const ChaveResumo& k) {
-    Relatorio r = relatorioDoMes(dtm, k, "ISS Retido por Terceiros");
+    Relatorio r = RelatorioDoMes(dtm.DBZIM, k, "ISS Retido por Terceiros");
     leMes(dtm.DBZIM, k);
     GrupoRelatorio g = grupo("Notas Fiscais Emitidas com ISS Retido pelo Tomador",
                      {colServico, colDescricao, valor("ISS Retido")});

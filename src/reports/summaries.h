@@ -7,19 +7,12 @@
 #include <string>
 
 #include "base/date.h"
+#include "reports/month_report.h"
 #include "reports/report.h"
 
 namespace zim {
 
 class Tdtm;
-
-// Which declarant and month a summary covers (the key as stored, without
-// punctuation; the month's first day).
-struct ChaveResumo {
-    std::string cnpjCpf;
-    std::string ccm;
-    Date mes;
-};
 
 inline constexpr const char* MensagemSemDeclaracoes = "Não há declarações para este declarante!";
 

@@ -387,6 +387,30 @@ void Cursor::forEachStoredRow(const std::function<void(const std::vector<Value>&
     }
 }
 
+int Cursor::primeiroParametro() const { return 1 + int(masterFields_.size() + filter_.size()); }
+
+std::vector<Value> Cursor::aggregate(const std::string& selecao, const std::string& juncao,
+                                     const std::vector<Value>& parametros) {
+    if (!active() || !linkHasRow()) return {};
+    // The view's parameters numbered, so that those of the select list and
+    // the join, which come first in the text, keep their own numbers.
+    std::vector<std::string> condicoes;
+    for (const std::string& c : viewConditions_) {
+        const auto marca = c.find('?');
+        condicoes.push_back(def_.name + "." + c.substr(0, marca) + "?" + std::to_string(condicoes.size() + 1) +
+                            c.substr(marca + 1));
+    }
+    auto st = db_.prepared("SELECT " + selecao + " FROM " + def_.name + " " + juncao +
+                           (condicoes.empty() ? "" : " WHERE " + joined(condicoes, " AND ")));
+    bindView(*st, 1);
+    int i = primeiroParametro();
+    for (const Value& v : parametros) st->bind(i++, v);
+    std::vector<Value> linha;
+    if (st->step())
+        for (int c = 0; c < st->columnCount(); ++c) linha.push_back(st->column(c));
+    return linha;
+}
+
 bool Cursor::inView(std::int64_t rowid) {
     if (!linkHasRow()) return false;
     auto st = db_.prepared(inViewSql_);

@@ -235,6 +235,14 @@ public:
     // a whole view (listings, totals) that must not read it row by row. A
     // row being typed is not among them.
     void forEachStoredRow(const std::function<void(const std::vector<Value>&)>& each);
+    // One row of aggregates over the view's stored rows, in SQL: `selecao`
+    // is the select list, `juncao` joins other rows to the view's table
+    // (named by it) and `parametros` are bound after the view's own
+    // conditions, as ?N numbered from `primeiroParametro()`. Empty when the
+    // view is closed or its master has no row.
+    std::vector<Value> aggregate(const std::string& selecao, const std::string& juncao = {},
+                                 const std::vector<Value>& parametros = {});
+    int primeiroParametro() const;
     Value viewValue(int row, FieldHandle h);
     // Rows read by grids are kept in a small cache; rules whose calculated
     // fields depend on something outside the row call this when it changes.

@@ -1,5 +1,7 @@
 #include "store/database.h"
 
+#include "base/currency.h"
+
 #include <chrono>
 #include <thread>
 
@@ -19,6 +21,17 @@ void truncaValorSql(sqlite3_context* ctx, int, sqlite3_value** argv) {
         return;
     }
     sqlite3_result_double(ctx, TruncaValor(sqlite3_value_double(argv[0])));
+}
+
+// dez_milesimos(x): an amount as a whole number of ten-thousandths, rounded
+// as the program's money values are (Currency), so a SUM of them in SQL is
+// the total the program adds row by row.
+void dezMilesimosSql(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    sqlite3_result_int64(ctx, Currency::fromDouble(sqlite3_value_double(argv[0])).tenThousandths());
 }
 
 // The cause of a failure as the user can act on it. Input/output errors and
@@ -123,6 +136,8 @@ Database::Database(const std::string& path, bool create) : path_(path) {
     sqlite3_rollback_hook(db_, &Database::rollbackHook, this);
     sqlite3_busy_handler(db_, &Database::busyHandler, this);
     sqlite3_create_function(db_, "trunca_valor", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, truncaValorSql,
+                            nullptr, nullptr);
+    sqlite3_create_function(db_, "dez_milesimos", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, dezMilesimosSql,
                             nullptr, nullptr);
     try {
         // The file keeps the journal mode it has: nothing is written to an

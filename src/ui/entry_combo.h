@@ -1,6 +1,7 @@
 #pragma once
 // A drop-down list that tells when the user enters it (focus or opening),
-// so its owner can rebuild the items just before they are seen.
+// so its owner can rebuild the items just before they are seen. With no item
+// chosen, Enter chooses the first.
 #include <QComboBox>
 #include <functional>
 
@@ -15,6 +16,7 @@ public:
 
 protected:
     void focusInEvent(QFocusEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 };
 
 }  // namespace zim

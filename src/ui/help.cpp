@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -70,7 +71,59 @@ HelpViewer* viewer() {
     return v;
 }
 
+constexpr const char* kTopicoAjuda = "zimTopicoAjuda";
+
+// The topic of the innermost area around `w` within its window, or 0.
+int topicoEmVolta(QWidget* w) {
+    for (; w; w = w->parentWidget()) {
+        if (const QVariant t = w->property(kTopicoAjuda); t.isValid()) return t.toInt();
+        if (w->isWindow()) break;
+    }
+    return 0;
+}
+
+// A window that was given no topic may still have its help button.
+QAbstractButton* botaoDeAjuda(QWidget* janela) {
+    for (QPushButton* b : janela->findChildren<QPushButton*>())
+        if (b->objectName().startsWith("btnAjuda") && b->isVisible() && b->isEnabled()) return b;
+    return nullptr;
+}
+
+class TeclaDeAjuda : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    // The key reaches the focused control (after its window, which is no
+    // widget and is let by).
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return false;
+        auto* tecla = static_cast<QKeyEvent*>(e);
+        auto* foco = qobject_cast<QWidget*>(o);
+        if (!foco || tecla->key() != Qt::Key_F1 || tecla->modifiers() != Qt::NoModifier) return false;
+        guarded([foco] {
+            if (const int topico = topicoEmVolta(foco)) AbreAjuda(ArquivoAjuda(), topico);
+            else if (QAbstractButton* b = botaoDeAjuda(foco->window())) b->click();
+        });
+        return true;
+    }
+};
+
 }  // namespace
+
+void DefineTopicoAjuda(QWidget* area, int topico) { area->setProperty(kTopicoAjuda, topico); }
+
+void LigaAjuda(QAbstractButton* botao, QWidget* area, int topico) {
+    DefineTopicoAjuda(area, topico);
+    connectGuarded(botao, &QAbstractButton::clicked, botao, [topico] { AbreAjuda(ArquivoAjuda(), topico); });
+}
+
+void InstalaTeclaDeAjuda() {
+    static TeclaDeAjuda* tecla = nullptr;
+    if (tecla) return;
+    tecla = new TeclaDeAjuda(qApp);
+    qApp->installEventFilter(tecla);
+}
 
 std::string ArquivoAjuda() { return DiretorioSistema() + "Ajuda/Ajuda_ZIM.hlp"; }
 

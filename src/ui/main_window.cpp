@@ -34,6 +34,7 @@
 #include "declarants/registration.h"
 #include "declarants/ui/declarant_list_dialog.h"
 #include "declarants/ui/fiscal_tab.h"
+#include "reports/ui/report_preview.h"
 #include "reports/ui/summary_tab.h"
 #include "declarants/ui/registration_tab.h"
 #include "domain/ui/model_list_dialog.h"
@@ -117,6 +118,8 @@ TfrmPrincipal::TfrmPrincipal(Sistema& sistema, QWidget* parent) : QMainWindow(pa
     // What any window's slot fails with reaches the user through this session.
     installGuardSession(&sistema_.session);
     instalaComportamentoComum();
+    InstalaTeclaDeAjuda();
+    DefineTopicoAjuda(this, 1022);
     FormCreate();
 }
 
@@ -138,6 +141,7 @@ void TfrmPrincipal::FormCreate() {
     }
     if (!guarded(prompter, [this] { configuracao_ = std::make_unique<IniFile>(ArquivoConfiguracao()); })) return;
     sistema_.session.ExibeMensagem1 = LerExibeMensagem1(*configuracao_);
+    DefinePastaDosRelatorios(LerPastaDosRelatorios(*configuracao_));
     acao("mnuReexibir")->setEnabled(sistema_.session.ExibeMensagem1 == "N");
     QApplication::restoreOverrideCursor();
     recarregaPaginaInicial();
@@ -206,6 +210,7 @@ void TfrmPrincipal::FormDestroy() {
     if (!configuracao_) return;
     guarded(sistema_.session.prompter(), [this] {
         GravarExibeMensagem1(*configuracao_, sistema_.session.ExibeMensagem1);
+        GravarPastaDosRelatorios(*configuracao_, PastaDosRelatorios());
         configuracao_->save();
     });
 }
@@ -518,7 +523,7 @@ void TfrmPrincipal::criaMenus() {
 
     QMenu* ajuda = addMenu("mnuAjuda", "A&juda", false);
     connectGuarded(item(ajuda, "mnuAjuda1", "A&juda", false), &QAction::triggered, this,
-            [] { AbreAjuda(ArquivoAjuda(), 1022); });
+                   [] { AbreAjuda(ArquivoAjuda(), 1022); });
     connectGuarded(item(ajuda, "mnuSobre", "&Sobre o ZIM", false), &QAction::triggered, this, [this] {
         if (janelas_) janelas_->frmSobre->exec();
     });

@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <algorithm>
 
 #include "ui/guard.h"
@@ -36,6 +39,28 @@ void forcaMaiusculas(QLineEdit* e) {
         e->setText(t.toUpper());
         e->setCursorPosition(pos);
     });
+}
+
+int larguraParaMostrar(const QLineEdit* e, const QString& texto) {
+    QStyleOptionFrame opcao;
+    opcao.initFrom(e);
+    opcao.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opcao, e) : 0;
+    opcao.state |= QStyle::State_Sunken;
+    const QMargins margens = e->textMargins() + e->contentsMargins();
+    // The edit keeps 2 pixels each side of its text, and the cursor takes one.
+    const int conteudo = e->fontMetrics().horizontalAdvance(texto) + 2 * 2 + 1 + margens.left() + margens.right();
+    return e->style()->sizeFromContents(QStyle::CT_LineEdit, &opcao, QSize(conteudo, e->fontMetrics().height()), e).width();
+}
+
+void LarguraDoTexto(QLineEdit* e, const QString& texto) { e->setFixedWidth(larguraParaMostrar(e, texto)); }
+
+void MinimoDoTexto(QLineEdit* e, const QString& texto) { e->setMinimumWidth(larguraParaMostrar(e, texto)); }
+
+void LarguraDaColuna(QTableView* grade, int coluna, const QString& maisLargo) {
+    // A cell keeps a margin each side of its text, and the grid line takes one pixel.
+    const int margem = grade->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grade) + 1;
+    const int celula = grade->fontMetrics().horizontalAdvance(maisLargo) + 2 * margem + 1;
+    grade->setColumnWidth(coluna, std::max(celula, grade->horizontalHeader()->sectionSizeHint(coluna)));
 }
 
 std::string digitosDe(const QString& text) {

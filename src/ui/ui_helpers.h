@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPushButton>
 #include <QString>
+#include <QTableView>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -31,6 +32,21 @@ inline QString mascaraQt(const std::string& mascara) {
     m.replace('9', '0');
     return m + "; ";
 }
+
+// The widest text a mask shows: its digit places filled with 9
+// ("99.999.999/9999-99;0; " gives "99.999.999/9999-99").
+inline QString textoMaisLargoDaMascara(const std::string& mascara) { return qs(mascara.substr(0, mascara.find(';'))); }
+
+// The width an edit needs to show `texto` whole in its own font, frame and
+// margins included; LarguraDoTexto makes it its fixed width, MinimoDoTexto
+// its least.
+int larguraParaMostrar(const QLineEdit* e, const QString& texto);
+void LarguraDoTexto(QLineEdit* e, const QString& texto);
+void MinimoDoTexto(QLineEdit* e, const QString& texto);
+
+// A grid's column as wide as its widest cell text in the grid's font (and
+// at least as wide as its title).
+void LarguraDaColuna(QTableView* grade, int coluna, const QString& maisLargo);
 
 // Demanded entries are pale yellow, optional ones white; a disabled entry
 // takes the button-face colour.

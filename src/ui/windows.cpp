@@ -13,6 +13,8 @@
 #include "records/ui/ticket_exemption_dialog.h"
 #include "records/ui/complement_dialogs.h"
 #include "records/ui/regime_dialog.h"
+#include "reports/month_report.h"
+#include "reports/ui/report_preview.h"
 #include "ui/main_window.h"
 #include "ui/notice_windows.h"
 
@@ -37,6 +39,10 @@ void CriaJanelas(TfrmPrincipal& principal, Sistema& sistema, Janelas& j) {
     j.frmAlvara = new TfrmAlvara(*sistema.dtm, &principal);
     j.frmNF_Complemento = new TfrmNF_Complemento(*sistema.dtm, &principal);
     j.frmAnaliseDeclaracao = new TfrmAnaliseDeclaracao(&principal);
+    j.frmAnaliseDeclaracao->imprime = [&sistema, janela = j.frmAnaliseDeclaracao](
+                                          const MesAnalisado& m, const std::vector<std::string>& linhas) {
+        VisualizaRelatorio(RelatorioDaAnalise(sistema.dtm->DBZIM, {m.cnpjCpf, m.ccm, m.mes}, linhas), janela);
+    };
     j.frmSelecionaDir = new TfrmSelecionaDir(&principal);
     j.frmGeracaoDeclaracao =
         new TfrmGeracaoDeclaracao(sistema, *j.frmListaDeclarante, *j.frmSelecionaDir, *j.frmAnaliseDeclaracao, &principal);

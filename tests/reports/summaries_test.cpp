@@ -66,9 +66,11 @@ TEST_F(Summaries, IssDueAddsInvoicesTicketsAndRetentionsCutToCents) {
     invoice(3, 500, 5, 0, "C");  // cancelled
     invoice(4, 700, 5, 35);      // retained by the taker
     db().run("INSERT INTO dado_fiscal_regime (CD_CNPJ_CPF_DEC, CD_CCM_DEC, DT_MES, TP_DF, NR_SERV, IN_REG_CONS_NF, "
-             "PC_ISEN_ISS) VALUES (?, ?, '2006-04-01', 'N', '01011', 'N', 50)",
-             {CNPJ, CCM});
-    // 100 tickets of 10.00 at 5% under a 40% reduction: base 600.00, ISS 30.00.
+             "PC_ISEN_ISS) VALUES (?, ?, '2006-04-01', 'N', '01011', 'N', 50), (?, ?, '2006-04-01', 'I', '12021', "
+             "'N', 2)",
+             {CNPJ, CCM, CNPJ, CCM});
+    // 100 tickets of 10.00 at 5% under a 40% reduction: base 600.00, ISS 30.00;
+    // the ticket service's reduced rate of 2 is listed as a rate, not an exemption.
     tickets(1, "C", 1, 100, 10, 5);
     tickets(2, "H", 1, 500, 10, 5);  // authorised, not consumed
     // 333.33 at 5% retains 16.6665, cut to 16.66; the 0% document is left out.
@@ -96,8 +98,9 @@ TEST_F(Summaries, IssDueAddsInvoicesTicketsAndRetentionsCutToCents) {
               "90010\t5\t2\t433,33\t21,66\n"
               "Total\t\t2\t433,33\t21,66\n"
               "[Serviços com Isenção Parcial do ISS]\n"
-              "Serviço\tDescrição\tIsenção (%)\n"
-              "01011\tAnálise e desenvolvimento de sistemas\t50\n"
+              "Serviço\tDescrição\tIsenção (%)\tAlíquota (%)\n"
+              "01011\tAnálise e desenvolvimento de sistemas\t50\t\n"
+              "12021\tExibições cinematográficas\t\t2\n"
               "[Totais]\n"
               "ISS Devido sobre Notas Fiscais Emitidas\t19,99\n"
               "ISS Devido sobre Bilhetes de Ingresso\t30,00\n"

@@ -1,13 +1,17 @@
 // "Analisar Incidência" of the fiscal tab: the analysis window shows the
 // month's result lines, hides "Gerar" from the main window and closes by
 // "Cancela" with that answer.
+#include <QAction>
+#include <QFileDialog>
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
+#include <QProcess>
 #include <QtTest>
 #include <functional>
 
 #include "declaration/ui/analysis_window.h"
 #include "store/dtm.h"
+#include "support/fixture.h"
 #include "support/ui_shell.h"
 
 using namespace zim;
@@ -50,17 +54,26 @@ private slots:
 
         QString texto;
         bool gerarVisivel = true;
-        QString tituloDaImpressao;
+        QString tituloDaImpressao, nomeProposto;
+        test::TempDir pasta;
+        const QString pdf = QString::fromStdString(pasta.str()) + "/analise.pdf";
         quandoTerminar(janela, [&] {
             texto = janela.redtAnaliseDeclaracao->toPlainText();
             gerarVisivel = janela.btnGerarDeclaracao->isVisible();
-            // "Imprimir" shows the text in a print preview titled after the analysis.
+            // "Imprimir" shows the report in its preview, saved here as a PDF.
             QTimer::singleShot(0, [&] {
-                for (QWidget* w : QApplication::topLevelWidgets())
-                    if (auto* previa = qobject_cast<QPrintPreviewDialog*>(w); previa && previa->isVisible()) {
-                        tituloDaImpressao = previa->windowTitle();
-                        previa->reject();
-                    }
+                auto* previa = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+                QVERIFY(previa);
+                tituloDaImpressao = previa->windowTitle();
+                QTimer::singleShot(0, [&] {
+                    auto* arquivo = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                    QVERIFY(arquivo);
+                    nomeProposto = QFileInfo(arquivo->selectedFiles().value(0)).fileName();
+                    arquivo->selectFile(pdf);
+                    QMetaObject::invokeMethod(arquivo, "accept");
+                });
+                previa->findChild<QAction*>("actSalvarPdf")->trigger();
+                previa->reject();
             });
             janela.btnImprimeAnalise->click();
             janela.btnCancelaDeclarante->click();
@@ -72,7 +85,16 @@ private slots:
                                           "Erro : 1 - Série da Nota Fiscal Tipo NFS, número 1 inválida, verifique na "
                                           "aba de Dados Fiscais -> Nota Fiscal Emitidas.\n"));
         QVERIFY(!gerarVisivel);
-        QCOMPARE(tituloDaImpressao, QString::fromUtf8("Análise da declaração"));
+        QCOMPARE(tituloDaImpressao, QString::fromUtf8("Análise da Declaração"));
+        QCOMPARE(nomeProposto, QString::fromUtf8("Análise da Declaração 11222333000181 04-2006.pdf"));
+        // Printed under the month's heading, as the summaries are.
+        QProcess pdftotext;
+        pdftotext.start("pdftotext", {"-layout", pdf, "-"});
+        QVERIFY(pdftotext.waitForFinished(60000));
+        const QString impresso = QString::fromUtf8(pdftotext.readAllStandardOutput());
+        for (const char* t : {"Prefeitura do Município de Água Roxa", "EMPRESA ANALISE LTDA", "11.222.333/0001-81",
+                              "1.234.567-9", "04/2006", "Erro : 1 - Série da Nota Fiscal Tipo NFS, número 1"})
+            QVERIFY2(impresso.contains(QString::fromUtf8(t)), t);
         QVERIFY(!janela.isVisible());
         QVERIFY(s.prompter().entries().empty());
     }

@@ -24,6 +24,7 @@
 #include "declarants/ui/registration_tab.h"
 #include "declarants/ui/services_dialog.h"
 #include "base/date.h"
+#include "support/text_checks.h"
 #include "support/ui_shell.h"
 #include "ui/qt_prompter.h"
 #include "ui/ui_helpers.h"
@@ -61,6 +62,16 @@ void cadastraEmpresa(Shell& s) {
     for (const char* c : {"17141", "12021"})
         s.world.dtm->DBZIM.run("INSERT INTO servico_declarante (CD_CNPJ_CPF_DEC, CD_CCM_DEC, NR_SERV) VALUES (?, ?, ?)",
                                {"11222333000181", "12345679", c});
+}
+
+// The declarant of cadastraEmpresa with months 05/2006 and 06/2006, both
+// declaring 17141 on invoices.
+void cadastraMaioEJunho(Shell& s) {
+    cadastraEmpresa(s);
+    for (const char* mes : {"05/2006", "06/2006"}) {
+        s.world.addMonth("11222333000181", "12345679", mes);
+        s.world.addDeclaredService("11222333000181", "12345679", mes, "N", "17141");
+    }
 }
 
 // Opens the first declarant of the list, as "Abrir declarante cadastrado".
@@ -113,6 +124,18 @@ DadosFiscais& abreMesDeJunho(Shell& s) {
 
 std::string regimeDeJunho(Shell& s) {
     return s.world.dtm->DBZIM.scalar("SELECT TP_REG_DS || PC_RED_ISS FROM declaracao_servico").asString();
+}
+
+// Pixels of a widget drawn in a strong red.
+int pixelsVermelhos(QWidget* w) {
+    const QImage img = w->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            n += c.red() > 150 && c.green() < 90 && c.blue() < 90;
+        }
+    return n;
 }
 
 const char* const kAvisoMicroempresa = "O declarante deverá observar os prazos";
@@ -546,15 +569,73 @@ private slots:
         s.principal->hide();
     }
 
+    // The totals line: its boxes show the widest amount a total can have,
+    // every digit; "Calcular Imposto" is red while it can be pressed and looks
+    // like any disabled button while it cannot.
+    void theTotalsLineShowsWholeAmountsAndARedButtonOnlyWhenEnabled() {
+        Shell s;
+        QVERIFY(s.principal->FormShow());
+        s.principal->show();
+        DadosFiscais& f = abreMesDeJunho(s);
+        for (QWidget* w : f.nf.totais)
+            if (auto* total = qobject_cast<QLineEdit*>(w)) {
+                total->setText(u8("999.999.999.999,99"));
+                QVERIFY(test::mostraTextoInteiro(total));
+            }
+        QPushButton* calcular = f.nf.btnCalcular;
+        QVERIFY(!calcular->isEnabled());  // no service chosen yet
+        QCOMPARE(pixelsVermelhos(calcular), 0);
+        f.ComboServicoEnter(f.nf);
+        f.nf.cboServico->setCurrentText("17141");
+        f.cboServicoDeclaradoChange();
+        QVERIFY(calcular->isEnabled());
+        QVERIFY(pixelsVermelhos(calcular) > 0);
+        s.principal->hide();
+    }
+
+    // Enter alone chooses, with the keyboard only: the first month of a list
+    // entered with none chosen, and the one code a filter leaves.
+    void enterTakesTheFirstMonthAndTheOnlyCodeLeft() {
+        Shell s;
+        QVERIFY(s.principal->FormShow());
+        s.principal->show();
+        cadastraMaioEJunho(s);
+        abrePrimeiroDeclarante(s);
+        DadosFiscais& f = *s.principal->dadosFiscais;
+        s.principal->ctrTabDeclaracao->setCurrentWidget(s.principal->tabDadosFiscais);
+        QVERIFY(!s.sistema.session.selection.MesIncidenciaAtual);
+
+        f.cboMesIncidenciaEnter();  // entering the list fills it, none chosen
+        QCOMPARE(f.cboMesIncidencia->currentIndex(), -1);
+        QTest::keyClick(f.cboMesIncidencia, Qt::Key_Return);
+        QCOMPARE(f.cboMesIncidencia->currentText(), QString("06/2006"));
+        QCOMPARE(s.sistema.session.selection.MesIncidenciaAtual, Date::fromMonthText("06/2006"));
+        QVERIFY(f.ctrTabDocumentoFiscal->isEnabled());
+
+        f.ctrTabDocumentoFiscal->setCurrentWidget(f.nf.aba);
+        s.prompter().clear();
+        noProximoDialogo([&] {
+            TfrmDeclararServicos* d = s.janelas.frmDeclararServicos;
+            QTest::keyClicks(d->edtFiltrarCodigo, "12011");
+            QCOMPARE(d->grdServicos->rowCount(), 1);
+            QTest::keyClick(d->edtFiltrarCodigo, Qt::Key_Return);
+            if (d->isVisible()) d->btnCancelaServico->click();  // the test goes on either way
+        });
+        f.nf.btnDeclararServico->click();
+        QCOMPARE(s.prompter().texts(), std::vector<std::string>{});
+        QCOMPARE(f.nf.cboServico->currentText(), QString("12011"));
+        QCOMPARE(s.world.dtm->DBZIM.scalar("SELECT COUNT(*) FROM dado_fiscal WHERE DT_MES = '2006-06-01' AND "
+                                           "TP_DF = 'N' AND NR_SERV = '12011'")
+                     .asInt(),
+                 1LL);
+        s.principal->hide();
+    }
+
     void fiscalTabFollowsQualificationAndKeepsTheServiceAcrossMonths() {
         Shell s;
         QVERIFY(s.principal->FormShow());
         s.principal->show();
-        cadastraEmpresa(s);
-        for (const char* mes : {"05/2006", "06/2006"}) {
-            s.world.addMonth("11222333000181", "12345679", mes);
-            s.world.addDeclaredService("11222333000181", "12345679", mes, "N", "17141");
-        }
+        cadastraMaioEJunho(s);
         s.world.addDeclaredService("11222333000181", "12345679", "06/2006", "N", "03011");
         abrePrimeiroDeclarante(s);
         DadosFiscais& f = *s.principal->dadosFiscais;

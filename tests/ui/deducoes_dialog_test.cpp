@@ -18,6 +18,7 @@
 #include "records/ui/deducoes_dialog.h"
 #include "records/ui/razao_ded_dialog.h"
 #include "support/document_rows.h"
+#include "support/text_checks.h"
 #include "ui/cursor_model.h"
 #include "ui/record_grid.h"
 
@@ -192,6 +193,7 @@ private slots:
         QTimer::singleShot(0, busca, [busca, &escolheu] {
             QVERIFY(busca->isVisible());
             QCOMPARE(busca->grdRazaoDed()->rowCount(), 1);
+            QVERIFY(zim::test::colunaMostraTudo(busca->grdRazaoDed(), 1));  // the CNPJ/CPF shown whole
             busca->findChild<QLineEdit*>("edtP_nm_rzsoc_ded")->setText("X");
             QTest::mouseClick(busca->findChild<QPushButton*>("btnPesquisarDeducao"), Qt::LeftButton);
             QCOMPARE(busca->grdRazaoDed()->rowCount(), 0);

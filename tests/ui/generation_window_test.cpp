@@ -3,6 +3,8 @@
 // window, and the file written.
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTreeView>
 #include <QLineEdit>
 #include <QtTest>
@@ -11,6 +13,7 @@
 #include "declaration/ui/folder_dialog.h"
 #include "declaration/ui/generation_dialog.h"
 #include "support/synthetic_month.h"
+#include "support/text_checks.h"
 #include "support/ui_shell.h"
 #include "ui/entry_combo.h"
 
@@ -43,6 +46,9 @@ private slots:
             });
             g->btnLocalizaDeclarante->click();
             QCOMPARE(g->mskCCMGeracao->text(), QString("1.234.567-9"));
+            QCOMPARE(g->mskCPF_CNPJGeracao->text(), QString("11.222.333/0001-81"));
+            QVERIFY(test::mostraTextoInteiro(g->mskCPF_CNPJGeracao));
+            QVERIFY(test::mostraTextoInteiro(g->mskCCMGeracao));
             QCOMPARE(g->cboMesgeracao->count(), 1);
             g->cboMesgeracao->setCurrentIndex(0);
             g->cboMesgeracaoChange();
@@ -158,6 +164,58 @@ private slots:
 
         for (const char* invalido : {"", "relativa/pasta"}) QVERIFY(!CaminhoDePastaValido(invalido));
         QVERIFY(CaminhoDePastaValido(pasta));
+    }
+
+    // A path typed in the box is taken as it is when it is a folder that can
+    // be written to, and refused with the reason otherwise; "Nova pasta"
+    // makes a folder inside the one shown, named in the tree.
+    void folderWindowTakesATypedPathAndMakesANewFolder() {
+        test::Shell s;
+        TfrmSelecionaDir& janela = *s.janelas.frmSelecionaDir;
+        const QString raiz = QString::fromStdString(s.world.dir.str());
+        QFile arquivo(raiz + "/nota.txt");
+        QVERIFY(arquivo.open(QIODevice::WriteOnly));
+        arquivo.close();
+        const struct {
+            QString digitado;
+            std::string recusa;
+        } recusados[] = {
+            {raiz + "/nao-existe", "A pasta " + s.world.dir.str() + "/nao-existe não existe."},
+            {raiz + "/nota.txt", s.world.dir.str() + "/nota.txt não é uma pasta."},
+            {"relativa/pasta", "Informe o caminho completo da pasta, a partir da raiz (por exemplo, /home/usuario): "
+                               "relativa/pasta"},
+        };
+        QString escolhidaNaArvore;
+        auto percorre = [&] {
+            QApplication::setActiveWindow(&janela);
+            QVERIFY(QTest::qWaitForWindowActive(&janela));
+            for (const auto& r : recusados) {
+                s.prompter().clear();
+                janela.edtCaminho->setText(r.digitado);
+                QTest::keyClick(janela.edtCaminho, Qt::Key_Return);  // "Confirma" is the default button
+                QCOMPARE(s.prompter().texts(), std::vector<std::string>{r.recusa});
+                QVERIFY(janela.isVisible());
+            }
+            janela.edtCaminho->setText(raiz);
+            janela.btnNovaPasta->click();
+            QCOMPARE(janela.edtCaminho->text(), raiz + "/Nova pasta");
+            QVERIFY(QFileInfo(raiz + "/Nova pasta").isDir());
+            // The new folder's name is typed in the tree.
+            auto* nome = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            QVERIFY(nome && janela.arvore->isAncestorOf(nome));
+            nome->selectAll();
+            QTest::keyClicks(nome, "saida");
+            QTest::keyClick(nome, Qt::Key_Return);
+            QTRY_VERIFY(QFileInfo(raiz + "/saida").isDir());
+            escolhidaNaArvore = janela.edtCaminho->text();
+            janela.btnConfirma->click();
+        };
+        QTimer::singleShot(0, [&] {
+            percorre();
+            if (janela.isVisible()) janela.btnCancela->click();  // a failed step ends the window too
+        });
+        QCOMPARE(janela.escolhe(), s.world.dir.str() + "/saida/");
+        QCOMPARE(escolhidaNaArvore, raiz + "/saida");
     }
 };
 

@@ -6,17 +6,29 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QtTest>
 
 #include "base/globals.h"
 #include "app/settings.h"
 #include "app/startup.h"
+#include "declarants/ui/declarant_list_dialog.h"
+#include "declarants/ui/fiscal_tab.h"
+#include "declarants/ui/registration_tab.h"
+#include "reports/ui/report_preview.h"
+#include "reports/ui/summary_tab.h"
 #include "support/fixture.h"
 #include "support/ui_shell.h"
 #include "ui/main_window.h"
-#include "declarants/ui/registration_tab.h"
 #include "ui/notice_windows.h"
 #include "ui/windows.h"
+#include "declarants/ui/deletion_progress.h"
+#include "declarants/ui/month_dialogs.h"
+#include "declarants/ui/services_dialog.h"
+#include "declaration/ui/analysis_window.h"
+#include "records/ui/complement_dialogs.h"
+#include "records/ui/regime_dialog.h"
+#include "records/ui/ticket_exemption_dialog.h"
 
 using namespace zim;
 
@@ -27,6 +39,24 @@ using test::Shell;
 std::string offeredVersion(test::ZimWorld& w, const char* table, const char* key, const char* field) {
     return w.dtm->DBZIM.scalar(std::string("SELECT ") + field + " FROM " + table + " WHERE " + key + " = '0'").asString();
 }
+
+// The help viewer's page, which it forgets when asked to.
+QTextBrowser* ajuda() {
+    for (QWidget* w : QApplication::allWidgets())
+        if (w->objectName() == "browserAjuda") return static_cast<QTextBrowser*>(w);
+    return nullptr;
+}
+
+QString paginaDeAjuda() {
+    QTextBrowser* b = ajuda();
+    return b ? b->source().toString() : QString();
+}
+
+void esqueceAjuda() {
+    if (QTextBrowser* b = ajuda()) b->setSource(QUrl());
+}
+
+QString topico(int n) { return QStringLiteral("qrc:/Ajuda/%1.html").arg(n); }
 
 }  // namespace
 
@@ -169,18 +199,97 @@ private slots:
         QCOMPARE(s.world.count("declarante"), 0LL);
     }
 
-    void closingWritesTheNoticePreference() {
+    void closingWritesTheNoticePreferenceAndTheReportsFolder() {
         {
             Shell s;
             s.principal->show();
             s.sistema.session.ExibeMensagem1 = "N";
+            DefinePastaDosRelatorios(programDir.str());  // where a report was last saved
             s.prompter().answer(true);
             QVERIFY(s.principal->close());
         }
         IniFile ini(ArquivoConfiguracao());
         QCOMPARE(LerExibeMensagem1(ini), std::string("N"));
+        DefinePastaDosRelatorios("");
         Shell again;
         QVERIFY(again.principal->acao("mnuReexibir")->isEnabled());
+        QCOMPARE(PastaDosRelatorios(), programDir.str());
+    }
+
+    // F1 opens the help of the screen that has the focus, the innermost
+    // first: the sub-tab inside "Dados Fiscais", a dialog over the window;
+    // each document sub-tab has its own help button with the same topic.
+    void f1OpensTheHelpOfTheFocusedScreen() {
+        Shell s;
+        QVERIFY(s.principal->FormShow());
+        s.world.addDeclarant("11222333000181", "12345679", "1", "EMPRESA ALFA LTDA");
+        s.world.addMonth("11222333000181", "12345679", "06/2006");
+        s.world.addDeclaredService("11222333000181", "12345679", "06/2006", "N", "17141");
+        s.world.addDeclaredService("11222333000181", "12345679", "06/2006", "D", "0");
+        s.principal->show();
+        auto f1 = [](QWidget* foco) {
+            esqueceAjuda();
+            QTest::keyClick(foco, Qt::Key_F1);
+            return paginaDeAjuda();
+        };
+        QCOMPARE(f1(s.principal.get()), topico(1022));  // the start panel
+
+        DadosFiscais& f = test::abreMesDoDeclarante(s);
+        struct Caso {
+            QWidget* aba;  // the sub-tab to bring forward, or none
+            QWidget* foco;
+            QPushButton* ajuda;
+            int topico;
+        };
+        const Caso casos[] = {{nullptr, f.cboMesIncidencia, f.btnAjudaDadosFiscais, 1001},
+                              {f.nf.aba, f.nf.grades[0], f.nf.btnAjuda, 1015},
+                              {f.ing.aba, f.ing.btnDeclararServico, f.ing.btnAjuda, 1000},
+                              {f.doc.aba, f.doc.grades[0], f.doc.btnAjuda, 1004}};
+        for (const Caso& c : casos) {
+            if (c.aba) f.ctrTabDocumentoFiscal->setCurrentWidget(c.aba);
+            QCOMPARE(f1(c.foco), topico(c.topico));
+            esqueceAjuda();
+            QVERIFY(c.ajuda->isVisible());
+            c.ajuda->click();
+            QCOMPARE(paginaDeAjuda(), topico(c.topico));
+        }
+        s.principal->ctrTabDeclaracao->setCurrentWidget(s.principal->tabResumo);
+        QCOMPARE(f1(s.principal->resumo->cboMesIncidencia_res), topico(1021));
+        s.principal->ctrTabDeclaracao->setCurrentWidget(s.principal->tabCadastro);
+        QCOMPARE(f1(s.principal->cadastro->btnAjudaCadastro), topico(1006));
+
+        // A dialog over the window: its own topic, not the tab's behind it.
+        QString naLista;
+        QTimer::singleShot(0, [&] {
+            TfrmListaDeclarante* lista = s.janelas.frmListaDeclarante;
+            naLista = f1(lista->grdDeclarante);
+            lista->btnFecharJanela->click();
+        });
+        s.principal->acao("mnuDeclarante")->trigger();
+        QCOMPARE(naLista, topico(1010));
+        s.principal->hide();
+    }
+
+    // The windows without border icons have a title and nothing else: no
+    // system menu, minimise, maximise or close button.
+    void windowsWithoutBorderIconsHaveNone() {
+        Shell s;
+        const Janelas& j = s.janelas;
+        const std::pair<const char*, QWidget*> janelas[] = {
+            {"Mensagem1", j.frmMensagem1}, {"Mensagem2", j.frmMensagem2},
+            {"Mensagem3", j.frmMensagem3}, {"Servicos", j.frmServicos},
+            {"ListaDeclarante", j.frmListaDeclarante}, {"DeclararIncidencia", j.frmDeclararIncidencia},
+            {"DeclararServicos", j.frmDeclararServicos}, {"Exclusao", j.frmExclusao},
+            {"AnaliseDeclaracao", j.frmAnaliseDeclaracao}, {"Regime", j.frmRegime},
+            {"IsenBilhetes", j.frmIsenBilhetes}, {"CupomFiscal", j.frmCupomFiscal},
+            {"NFExtraviada", j.frmNFExtraviada}, {"Alvara", j.frmAlvara},
+            {"NF_Complemento", j.frmNF_Complemento}};
+        const Qt::WindowFlags icones = Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                                       Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint;
+        for (auto [nome, janela] : janelas) {
+            QVERIFY2(janela->windowFlags() & Qt::WindowTitleHint, nome);
+            QVERIFY2(!(janela->windowFlags() & icones), nome);
+        }
     }
 
     void wrongRegionalSettingsEndTheProgram() {

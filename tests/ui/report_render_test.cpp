@@ -7,8 +7,11 @@
 #include <QtTest>
 
 #include "base/erro.h"
+#include "reports/summaries.h"
 #include "reports/ui/report_renderer.h"
 #include "reports/report.h"
+#include "store/database.h"
+#include "store/dtm.h"
 #include "support/fixture.h"
 
 using namespace zim;
@@ -47,6 +50,24 @@ QString roda(const QString& programa, const QStringList& argumentos) {
     p.start(programa, argumentos);
     if (!p.waitForFinished(60000) || p.exitCode() != 0) return QStringLiteral("<%1 falhou>").arg(programa);
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A word of a PDF's text and where it is printed, as pdftotext -bbox tells.
+struct Palavra {
+    QString texto;
+    double x0, y0, x1, y1;
+};
+
+std::vector<Palavra> palavras(const QString& bbox) {
+    std::vector<Palavra> v;
+    const QRegularExpression re(QString::fromUtf8(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    for (auto m = re.globalMatch(bbox); m.hasNext();) {
+        const auto w = m.next();
+        v.push_back({w.captured(5), w.captured(1).toDouble(), w.captured(2).toDouble(), w.captured(3).toDouble(),
+                     w.captured(4).toDouble()});
+    }
+    return v;
 }
 
 }  // namespace
@@ -112,6 +133,33 @@ private slots:
         QVERIFY(texto.contains(QStringLiteral("Página %1 de %1").arg(paginas)));
         QVERIFY(texto.contains(u"Notas Fiscais Emitidas (continuação)"));
         QCOMPARE(texto.count(QStringLiteral("Emitido em 13/12/2026 10:00")), paginas);
+    }
+
+    // The largest amounts of the "ISS Devido" summary print whole, each in
+    // its own column: no word of a line overlaps its neighbour.
+    void largeAmountsKeepEveryDigitAndTheirColumn() {
+        test::ZimWorld w;
+        QVERIFY(w.updateReference());
+        w.addDeclarant("11222333000181", "12345679", "1", "EMPRESA GRANDE LTDA");
+        w.addMonth("11222333000181", "12345679", "04/2006");
+        w.ensureInvoice("11222333000181", "12345679", "NFS", "A", 1, "04/2006", "01011");
+        w.dtm->DBZIM.run("UPDATE nf_emitida SET VL_NF = 149700520, PC_ISS_NF = 5, VL_ISS_TOM = 0, IN_SIT_NF = 'T'");
+        const Relatorio r = ResumoIssDevido(*w.dtm, {"11222333000181", "12345679", Date(2006, 4, 1)});
+        const std::string arquivo = w.dir.str() + "/grande.pdf";
+        SalvaRelatorioPdf(r, arquivo);
+
+        const std::vector<Palavra> v = palavras(roda("pdftotext", {"-bbox", QString::fromStdString(arquivo), "-"}));
+        // The value and the base in the row and the group's total; the ISS of
+        // 7.485.026,00 there and in two closing totals.
+        QCOMPARE(std::count_if(v.begin(), v.end(), [](const Palavra& p) { return p.texto == "149.700.520,00"; }), 4);
+        QCOMPARE(std::count_if(v.begin(), v.end(), [](const Palavra& p) { return p.texto == "7.485.026,00"; }), 4);
+        for (size_t i = 0; i < v.size(); ++i)
+            for (size_t k = i + 1; k < v.size(); ++k) {
+                const double altura = std::min(v[i].y1 - v[i].y0, v[k].y1 - v[k].y0);
+                const bool mesmaLinha = std::abs((v[i].y0 + v[i].y1) - (v[k].y0 + v[k].y1)) / 2 < altura / 2;
+                const bool sobrepostas = v[i].x0 < v[k].x1 && v[k].x0 < v[i].x1;
+                QVERIFY2(!(mesmaLinha && sobrepostas), qPrintable(v[i].texto + " / " + v[k].texto));
+            }
     }
 
     void aFileThatCannotBeWrittenIsRefusedAndLeavesNothing() {

@@ -10,7 +10,9 @@
 #include <QtTest>
 
 #include "declarants/ui/fiscal_tab.h"
+#include "declarants/ui/month_dialogs.h"
 #include "records/ui/document_grid.h"
+#include "ui/qt_prompter.h"
 #include "support/grid_keys.h"
 #include "support/ui_shell.h"
 
@@ -135,6 +137,53 @@ private slots:
         QCOMPARE(s.prompter().entries().front().caption, std::string("Optante pelo simples"));
         QCOMPARE(total(f.doc, 1), u8("333,33"));
         QCOMPARE(total(f.doc, 3), u8("16,66"));
+    }
+
+    // The "..." of "Cód. de Recolhimento" opens the code dialog; choosing a
+    // code brings the Simples notice over it. Once both are closed the
+    // typing goes on in the grid, on that cell.
+    void theFocusComesBackToTheCellAfterTheCodeDialogAndItsNotice() {
+        QtPrompter tela;
+        Shell s(&tela);
+        s.principal->show();
+        QVERIFY(s.world.updateReference());
+        s.world.addDeclarant(kCnpj, kCcm, "1", "EMPRESA ALFA LTDA");
+        s.world.addMonth(kCnpj, kCcm, "06/2006");
+        s.world.addDeclaredService(kCnpj, kCcm, "06/2006", "D", "0");
+        DadosFiscais& f = test::abreMesDoDeclarante(s);
+        f.ctrTabDocumentoFiscal->setCurrentWidget(f.doc.aba);
+        QApplication::setActiveWindow(s.principal.get());
+        QVERIFY(QTest::qWaitForWindowActive(s.principal.get()));
+        GradeDocumento_recebido& doc = *f.grdDocumento_recebido;
+        novaLinha(doc, "dbnDocumento_recebido");
+        for (const char* t : {"10", "nfs", "a", "15", "1000,00"}) celula(t);
+        QCOMPARE(doc.currentField(), std::string("NR_SERV_DOC"));
+
+        QStringList vistos;
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<TfrmDeclararServicos*>(QApplication::activeModalWidget());
+            if (!d) return;
+            vistos << d->windowTitle();
+            QTimer::singleShot(0, [&] {  // the notice, over the dialog
+                QWidget* aviso = QApplication::activeModalWidget();
+                if (!aviso || aviso == d) return;
+                vistos << aviso->windowTitle();
+                QTest::keyClick(aviso, Qt::Key_Return);
+            });
+            QTest::keyClicks(d->edtFiltrarCodigo, "90010");
+            QTest::keyClick(d->edtFiltrarCodigo, Qt::Key_Return);
+            if (d->isVisible()) d->btnCancelaServico->click();
+        });
+        tecla(Qt::Key_F2);
+        // The window system gives the window back its activation as the
+        // dialog closes (the offscreen platform does not).
+        QApplication::setActiveWindow(s.principal.get());
+        QVERIFY(QTest::qWaitForWindowActive(s.principal.get()));
+        QCOMPARE(vistos, (QStringList{u8("Selecione código"), u8("Optante pelo simples")}));
+        QCOMPARE(s.sistema.dtm->tblDocumento_recebido.asString("NR_SERV_DOC"), std::string("90010"));
+        QWidget* foco = QApplication::focusWidget();
+        QVERIFY2(foco == &doc || doc.isAncestorOf(foco), foco ? foco->metaObject()->className() : "nenhum");
+        QCOMPARE(doc.currentField(), std::string("NR_SERV_DOC"));
     }
 };
 

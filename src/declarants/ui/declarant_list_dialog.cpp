@@ -109,7 +109,7 @@ TfrmListaDeclarante::TfrmListaDeclarante(Sistema& sistema, TfrmExclusao& exclusa
     connectGuarded(grdDeclarante, &QTableView::doubleClicked, this, [this] { btnAbrirDeclaranteClick(); });
     connectGuarded(btnExcluirDeclarante, &QPushButton::clicked, this, &TfrmListaDeclarante::btnExcluirDeclaranteClick);
     connectGuarded(btnFecharJanela, &QPushButton::clicked, this, &QDialog::reject);
-    connectGuarded(BitBtn1, &QPushButton::clicked, this, [] { AbreAjuda(ArquivoAjuda(), 1010); });
+    LigaAjuda(BitBtn1, this, 1010);
 }
 
 bool TfrmListaDeclarante::modoPrincipal() const { return !btnAbrirDeclarante->isHidden(); }

@@ -196,7 +196,7 @@ void DadosFiscais::criaRegime() {
     l->addWidget(btnAjudaDadosFiscais, 0, Qt::AlignBottom);
 }
 
-SubAbaFiscal DadosFiscais::criaSubAba(const char* nome, const char* legenda, const char* familia) {
+SubAbaFiscal DadosFiscais::criaSubAba(const char* nome, const char* legenda, const char* familia, int topicoAjuda) {
     SubAbaFiscal sub;
     sub.aba = new QWidget(ctrTabDocumentoFiscal);
     sub.aba->setObjectName(nome);
@@ -208,12 +208,16 @@ SubAbaFiscal DadosFiscais::criaSubAba(const char* nome, const char* legenda, con
     static_cast<Seta*>(sub.setacima)->aoClicar = [this] { ampliaSubAbas(true); };
     static_cast<Seta*>(sub.setabaixo)->aoClicar = [this] { ampliaSubAbas(false); };
     const bool documentos = std::string(familia) == "D";
+    const QString sufixo = documentos ? "DOC" : familia[0] == 'N' ? "NFE" : "ING";
+    sub.btnAjuda = botao(qPrintable("btnAjuda" + sufixo), "Ajuda", sub.aba);
+    LigaAjuda(sub.btnAjuda, sub.aba, topicoAjuda);
     sub.grpCaract = new QGroupBox(u("Características deste Serviço"), sub.aba);
-    sub.btnCalcular = botao(qPrintable(QString("btnCalc_") + (documentos ? "DOC" : familia[0] == 'N' ? "NFE" : "ING")),
-                            "Calcular Imposto", sub.aba);
+    sub.btnCalcular = botao(qPrintable("btnCalc_" + sufixo), "Calcular Imposto", sub.aba);
     {
+        // Red while it can be pressed; disabled, it looks like any disabled button.
         QPalette vermelho = sub.btnCalcular->palette();
-        vermelho.setColor(QPalette::ButtonText, Qt::red);
+        for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
+            vermelho.setColor(g, QPalette::ButtonText, Qt::red);
         sub.btnCalcular->setPalette(vermelho);
     }
     if (!documentos) sub.btnCalcular->setToolTip(u("Calcula o valor dos impostos"));
@@ -223,7 +227,7 @@ SubAbaFiscal DadosFiscais::criaSubAba(const char* nome, const char* legenda, con
         auto* valor = new QLineEdit("0,00", sub.aba);
         valor->setReadOnly(true);
         valor->setFocusPolicy(Qt::ClickFocus);  // Tab passes the totals by: nothing to type there
-        valor->setFixedWidth(95);
+        LarguraDoTexto(valor, u(TotalMonetarioMaisLargo));
         valor->setAlignment(Qt::AlignRight);
         sub.totais.push_back(valor);
     }
@@ -234,7 +238,7 @@ void DadosFiscais::criaSubAbas() {
     ctrTabDocumentoFiscal = new QTabWidget(this);
     ctrTabDocumentoFiscal->setObjectName("ctrTabDocumentoFiscal");
 
-    nf = criaSubAba("tabNF_Emitida", "Notas Fiscais Emitidas", "N");
+    nf = criaSubAba("tabNF_Emitida", "Notas Fiscais Emitidas", "N", 1015);
     nf.cboServico = new ListaComEntrada(nf.aba);
     nf.cboServico->setObjectName("cboServicoDeclarado");
     nf.cboServico->setToolTip(u(kDicaListaServicos));
@@ -254,7 +258,7 @@ void DadosFiscais::criaSubAbas() {
                           u("Cancela alteração de dados da Nota Fiscal")})};
     nf.btnComplemento = botao("btnNF_complemento", "Complemento", nf.aba);
 
-    ing = criaSubAba("tabBilhetes", "Bilhetes de Diversão Pública", "I");
+    ing = criaSubAba("tabBilhetes", "Bilhetes de Diversão Pública", "I", 1000);
     ing.cboServico = new ListaComEntrada(ing.aba);
     ing.cboServico->setObjectName("cboServicoDeclaradoIngresso");
     ing.cboServico->setToolTip(u(kDicaListaServicos));
@@ -281,7 +285,7 @@ void DadosFiscais::criaSubAbas() {
              u("Confirma os dados digitados do Ingresso Consumido"),
              u("Cancela alteração de dados do Ingresso Consumido")})};
 
-    doc = criaSubAba("tabDocumentoRecebido", "Documentos relativos a Serviços Tomados", "D");
+    doc = criaSubAba("tabDocumentoRecebido", "Documentos relativos a Serviços Tomados", "D", 1004);
     doc.btnExcluir = botao("btnExcluirServicoDoctos", "Excluir", doc.aba,
                            "Exclui todos os Documentos relativos a Serviços Tomados");
     doc.grpCaract->setObjectName("grpCaract_Servico_DOC");
@@ -304,6 +308,7 @@ void DadosFiscais::criaSubAbas() {
         }
         topo->addWidget(sub->btnExcluir);
         topo->addStretch();
+        topo->addWidget(sub->btnAjuda);
         topo->addWidget(sub->setacima);
         topo->addWidget(sub->setabaixo);
         auto* caract = new QGridLayout(sub->grpCaract);
@@ -313,19 +318,26 @@ void DadosFiscais::criaSubAbas() {
         for (QWidget* w : std::initializer_list<QWidget*>{sub->chkIN_MOV_DF, sub->chkIN_REG_ESTIM, sub->chkIN_DISP_DOC,
                                                            sub->btnRegimeEspecial})
             if (w) caract->addWidget(w, pos / 2, pos % 2), ++pos;
+        // The sub-tab's buttons share the last navigator's line, so the totals
+        // below have the whole width for their captions and amounts.
         auto* grades = new QHBoxLayout;
         for (size_t i = 0; i < sub->grades.size(); ++i) {
             auto* col = new QVBoxLayout;
             if (sub == &ing) col->addWidget(rotulo(i == 0 ? "Ingressos Autorizados" : "Ingressos Consumidos", sub->aba, true));
             col->addWidget(sub->grades[i], 1);
-            col->addWidget(sub->navegadores[i]);
+            auto* navegacao = new QHBoxLayout;
+            navegacao->addWidget(sub->navegadores[i]);
+            navegacao->addStretch(1);
+            if (i + 1 == sub->grades.size()) {
+                if (sub->btnComplemento) navegacao->addWidget(sub->btnComplemento);
+                navegacao->addWidget(sub->btnCalcular);
+            }
+            col->addLayout(navegacao);
             grades->addLayout(col);
         }
         auto* rodape = new QHBoxLayout;
         for (QWidget* t : sub->totais) rodape->addWidget(t);
         rodape->addStretch(1);
-        if (sub->btnComplemento) rodape->addWidget(sub->btnComplemento);
-        rodape->addWidget(sub->btnCalcular);
         auto* l = new QVBoxLayout(sub->aba);
         l->setContentsMargins(4, 4, 4, 4);
         l->setSpacing(3);
@@ -413,7 +425,7 @@ void DadosFiscais::ligaEventos() {
     connectGuarded(ing.btnExcluir, &QPushButton::clicked, this, &DadosFiscais::btnExcluirServicoIngressoClick);
     connectGuarded(doc.btnExcluir, &QPushButton::clicked, this, &DadosFiscais::btnExcluirServicoDoctosClick);
     connectGuarded(btnExcluirMesIncidencia, &QPushButton::clicked, this, &DadosFiscais::btnExcluirMesIncidenciaClick);
-    connectGuarded(btnAjudaDadosFiscais, &QPushButton::clicked, this, [] { AbreAjuda(ArquivoAjuda(), 1001); });
+    LigaAjuda(btnAjudaDadosFiscais, this, 1001);
     ligaComandosPorVir();
 }
 
@@ -443,16 +455,20 @@ void DadosFiscais::ligaGradeNF() {
     grdDocumento_recebido->onEllipsis = [this](const std::string& campo) {
         if (campo == "NR_SERV_DOC") j_.frmDeclararServicos->escolhe("D");
     };
+    // The totals are added with the database-wait cursor.
     connectGuarded(doc.btnCalcular, &QPushButton::clicked, this, [this] {
         AvisaCalculoDocumentosRecebidos(s_.session.prompter());
+        CursorDeEspera espera;
         s_.dtm->tblDocumento_recebido.checkBrowseMode();
         mostraTotais(doc, TotaisDocumentosRecebidos(*s_.dtm));
     });
     connectGuarded(ing.btnCalcular, &QPushButton::clicked, this, [this] {
+        CursorDeEspera espera;
         s_.dtm->tblIngressoConsumido.checkBrowseMode();
         mostraTotais(ing, TotaisIngressos(*s_.dtm));
     });
     connectGuarded(nf.btnCalcular, &QPushButton::clicked, this, [this] {
+        CursorDeEspera espera;
         s_.dtm->tblNF_emitida.checkBrowseMode();
         mostraTotais(nf, TotaisNF(*s_.dtm));
     });

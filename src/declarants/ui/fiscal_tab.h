@@ -49,6 +49,7 @@ struct SubAbaFiscal {
     std::vector<QWidget*> totais;           // total labels and boxes
     QLabel* setacima = nullptr;
     QLabel* setabaixo = nullptr;
+    QPushButton* btnAjuda = nullptr;  // btnAjudaNFE, btnAjudaING, btnAjudaDOC
 };
 
 class DadosFiscais : public QWidget {
@@ -102,7 +103,7 @@ private:
     void criaCabecalho();
     void criaRegime();
     void criaSubAbas();
-    SubAbaFiscal criaSubAba(const char* nome, const char* legenda, const char* familia);
+    SubAbaFiscal criaSubAba(const char* nome, const char* legenda, const char* familia, int topicoAjuda);
     void ligaEventos();
     void ligaComandosPorVir();
     void ligaGradeNF();

@@ -154,11 +154,14 @@ std::string TfrmDeclararServicos::escolhe(const std::string& modo) {
     return escolhido_;
 }
 
+// The first code listed is the one chosen until another is: Enter in the
+// filter takes it.
 void TfrmDeclararServicos::carrega() {
     grdServicos->setRowCount(0);
     for (const ServicoOferecido& s : ServicosOferecidos(*s_.dtm, modo_, ss(edtFiltrarCodigo->text().trimmed())))
         adicionaServico(grdServicos, s.nrServ, s.dcServ, s.dtFimServ);
     grdServicos->resizeRowsToContents();
+    if (grdServicos->rowCount() > 0) grdServicos->selectRow(0);
 }
 
 std::string TfrmDeclararServicos::codigoSelecionado() const {

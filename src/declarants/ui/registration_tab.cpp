@@ -107,7 +107,7 @@ CadastroDeclarante::CadastroDeclarante(Sistema& sistema, TfrmServicos& servicos,
     connectGuarded(btnConfirmaDeclarante, &QPushButton::clicked, this, &CadastroDeclarante::btnConfirmaDeclaranteClick);
     connectGuarded(btnCancelaDeclarante, &QPushButton::clicked, this, &CadastroDeclarante::btnCancelaDeclaranteClick);
     connectGuarded(btnServicosPrestados, &QPushButton::clicked, this, &CadastroDeclarante::btnServicosPrestadosClick);
-    connectGuarded(btnAjudaCadastro, &QPushButton::clicked, this, [] { AbreAjuda(ArquivoAjuda(), 1006); });
+    LigaAjuda(btnAjudaCadastro, this, 1006);
     desabilitaTudo();
 }
 

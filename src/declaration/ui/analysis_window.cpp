@@ -4,15 +4,13 @@
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
-#include <memory>
 
 #include "base/progress.h"
 #include "store/dtm.h"
@@ -94,7 +92,7 @@ TfrmAnaliseDeclaracao::TfrmAnaliseDeclaracao(QWidget* parent)
     connectGuarded(btnGerarDeclaracao, &QPushButton::clicked, this, &TfrmAnaliseDeclaracao::gerarClick);
     connectGuarded(btnCancelaDeclarante, &QPushButton::clicked, this, &TfrmAnaliseDeclaracao::cancelaClick);
     connectGuarded(btnImprimeAnalise, &QPushButton::clicked, this, &TfrmAnaliseDeclaracao::imprimeClick);
-    connectGuarded(btnAjuda, &QPushButton::clicked, this, [] { AbreAjuda(ArquivoAjuda(), kAjudaAnalise); });
+    LigaAjuda(btnAjuda, this, kAjudaAnalise);
 }
 
 void TfrmAnaliseDeclaracao::limpa() {
@@ -136,16 +134,11 @@ void TfrmAnaliseDeclaracao::cancelaClick() {
 }
 
 void TfrmAnaliseDeclaracao::imprimeClick() {
-    QPrinter impressora(QPrinter::HighResolution);
-    impressora.setDocName(u("Análise da declaração"));
-    QPrintPreviewDialog dialogo(&impressora, this);
-    dialogo.setWindowTitle(u("Análise da declaração"));
-    connect(&dialogo, &QPrintPreviewDialog::paintRequested, &dialogo, [this](QPrinter* p) {
-        std::unique_ptr<QTextDocument> doc(redtAnaliseDeclaracao->document()->clone());
-        doc->setMetaInformation(QTextDocument::DocumentTitle, u("Análise da declaração"));
-        doc->print(p);
-    });
-    dialogo.exec();
+    if (!imprime) return;
+    std::vector<std::string> linhas;
+    for (QTextBlock b = redtAnaliseDeclaracao->document()->begin(); b.isValid(); b = b.next())
+        linhas.push_back(ss(b.text()));
+    imprime(mes_, linhas);
 }
 
 void TfrmAnaliseDeclaracao::mostraVeredito(VereditoAnalise veredito) {
@@ -154,7 +147,9 @@ void TfrmAnaliseDeclaracao::mostraVeredito(VereditoAnalise veredito) {
     btnGerarDeclaracao->setEnabled(geracao && veredito != VereditoAnalise::ComErros);
 }
 
-std::string TfrmAnaliseDeclaracao::executa(EstadoAnalise& estado, const Execucao& analise, Progress* progresso) {
+std::string TfrmAnaliseDeclaracao::executa(const MesAnalisado& mes, EstadoAnalise& estado, const Execucao& analise,
+                                           Progress* progresso) {
+    mes_ = mes;
     estado_ = &estado;
     interromper_ = false;
     auto escreveAntes = estado.escreve;
@@ -192,8 +187,10 @@ std::string TfrmAnaliseDeclaracao::executa(EstadoAnalise& estado, const Execucao
 std::string MostraAnalise(TfrmAnaliseDeclaracao& janela, TdtmClone& clone, const Date& mes, EstadoAnalise& estado,
                           Progress* progressoGeracao) {
     estado.ModoGeracao = true;
+    const MesAnalisado analisado{clone.tblDeclarante.asString("CD_CNPJ_CPF_DEC"),
+                                 clone.tblDeclarante.asString("CD_CCM_DEC"), mes};
     return janela.executa(
-        estado,
+        analisado, estado,
         [&clone, &mes](EstadoAnalise& e, Progress& p) -> std::optional<VereditoAnalise> {
             return AnalisaDeclaracao(clone, mes, e, &p);
         },
@@ -206,7 +203,7 @@ void AnalisaIncidenciaNaJanela(TfrmAnaliseDeclaracao& janela, TdtmClone& clone, 
     clone.tblDeclarante.open();
     if (!clone.tblDeclarante.locate({"CD_CNPJ_CPF_DEC", "CD_CCM_DEC"}, {cnpjCpf, ccm.empty() ? "0" : ccm})) return;
     EstadoAnalise estado;
-    janela.executa(estado, [&](EstadoAnalise& e, Progress& p) {
+    janela.executa({cnpjCpf, ccm.empty() ? "0" : ccm, mes}, estado, [&](EstadoAnalise& e, Progress& p) {
         return AnalisaIncidencia(clone, cnpjCpf, ccm, mes, e, &p, [&janela] { janela.limpa(); });
     });
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/date.h"
 #include "declaration/analysis.h"
@@ -19,10 +20,20 @@ namespace zim {
 
 class TdtmClone;
 
+// The declarant and month of an analysis, for its printed heading.
+struct MesAnalisado {
+    std::string cnpjCpf, ccm;
+    Date mes;
+};
+
 class TfrmAnaliseDeclaracao : public QDialog {
     Q_OBJECT
 public:
     explicit TfrmAnaliseDeclaracao(QWidget* parent);
+
+    // "Imprimir": the lines shown, under the heading of the month analysed
+    // (the program hands them to the report layer).
+    std::function<void(const MesAnalisado&, const std::vector<std::string>& linhas)> imprime;
 
     QPlainTextEdit* redtAnaliseDeclaracao;
     QProgressBar* prgAnalise;
@@ -40,7 +51,8 @@ public:
     // Returns RespostaAnalise. `progresso` (the generation window's bar)
     // hears the positions of a generation as well.
     using Execucao = std::function<std::optional<VereditoAnalise>(EstadoAnalise&, Progress&)>;
-    std::string executa(EstadoAnalise& estado, const Execucao& analise, Progress* progresso = nullptr);
+    std::string executa(const MesAnalisado& mes, EstadoAnalise& estado, const Execucao& analise,
+                        Progress* progresso = nullptr);
     bool emAndamento() const { return correndo_; }
 
     void reject() override;  // Esc does not close it
@@ -52,6 +64,7 @@ private:
     void mostraVeredito(VereditoAnalise veredito);
 
     EstadoAnalise* estado_ = nullptr;
+    MesAnalisado mes_;
     bool correndo_ = false;
     bool interromper_ = false;
     int linhas_ = 0;  // lines written since the text was cleared

@@ -1,10 +1,13 @@
 #pragma once
 // TfrmSelecionaDir, "Caminho do Arquivo": the folder the declaration file is
-// written to, chosen in a tree of folders rooted at the computer.
+// written to, chosen in a tree of folders rooted at the computer or typed in
+// the box under it; "Nova pasta" makes a folder inside the one chosen.
 #include <QDialog>
+#include <optional>
 #include <string>
 
 class QFileSystemModel;
+class QLineEdit;
 class QPushButton;
 class QTreeView;
 
@@ -25,9 +28,12 @@ public:
     void selecionaPasta(const QString& caminho);
 
     QTreeView* arvore;
+    QLineEdit* edtCaminho;  // the folder highlighted, or typed
+    QPushButton* btnNovaPasta;
     QPushButton* btnConfirma;
     QPushButton* btnCancela;
 
+    void btnNovaPastaClick();
     void btnConfirmaClick();
     void btnCancelaClick();
 
@@ -38,5 +44,9 @@ private:
 // On this platform a folder is usable when its path is absolute: there is no
 // drive letter to look for.
 bool CaminhoDePastaValido(const QString& caminho);
+
+// Why a folder cannot take the file (not a full path, missing, not a folder,
+// not writable), or nullopt when it can.
+std::optional<std::string> RecusaDaPasta(const QString& caminho);
 
 }  // namespace zim

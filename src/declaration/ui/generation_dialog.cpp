@@ -17,6 +17,7 @@
 #include "base/progress.h"
 #include "base/prompter.h"
 #include "declarants/declarant_list.h"
+#include "declarants/registration.h"
 #include "declarants/ui/declarant_list_dialog.h"
 #include "declaration/generation.h"
 #include "declaration/ui/folder_dialog.h"
@@ -85,6 +86,9 @@ void TfrmGeracaoDeclaracao::montaTela() {
     edtCD_CCM_DEC = linha("edtCD_CCM_DEC");
     for (QLineEdit* e : {mskCPF_CNPJGeracao, mskCCMGeracao}) e->setReadOnly(true);
     mskCCMGeracao->setInputMask(mascaraQt("9.999.999-9;0; "));
+    // The identifiers are shown whole, the CNPJ being the widest of them.
+    MinimoDoTexto(mskCPF_CNPJGeracao, textoMaisLargoDaMascara(MascaraCNPJ));
+    MinimoDoTexto(mskCCMGeracao, textoMaisLargoDaMascara(MascaraCCMCadastro));
     edtCD_CCM_DEC->hide();
     lblNomeRazaoSocial = new QLabel(this);
     btnLocalizaDeclarante = new QPushButton(u("Localizar Declarante"), this);
@@ -151,7 +155,7 @@ void TfrmGeracaoDeclaracao::montaTela() {
     connectGuarded(cboMesgeracao, &QComboBox::activated, this, [this] { cboMesgeracaoChange(); });
     connectGuarded(btnGeraArquivo, &QPushButton::clicked, this, &TfrmGeracaoDeclaracao::btnGeraArquivoClick);
     connectGuarded(btnFechar, &QPushButton::clicked, this, &TfrmGeracaoDeclaracao::btnFecharClick);
-    connectGuarded(btnAjuda, &QPushButton::clicked, this, [] { AbreAjuda(ArquivoAjuda(), 1011); });
+    LigaAjuda(btnAjuda, this, 1011);
 }
 
 // Every change of a box goes into the row at once, as a bound edit does:

@@ -62,7 +62,7 @@ TfrmTipos_Docto_Fiscal::TfrmTipos_Docto_Fiscal(Tdtm& dtm, QWidget* parent)
 
     connectGuarded(grdTipos_, &QTableWidget::currentCellChanged, this, [this](int linha) { selecionaLinha(linha); });
     connectGuarded(btnOK_, &QPushButton::clicked, this, [this] { confirma(); });
-    connectGuarded(btnAjuda_, &QPushButton::clicked, this, [] { AbreAjuda(ArquivoAjuda(), AjudaListaModelos); });
+    LigaAjuda(btnAjuda_, this, AjudaListaModelos);
 }
 
 void TfrmTipos_Docto_Fiscal::showEvent(QShowEvent* event) {

@@ -59,6 +59,8 @@ TfrmRazaoDed::TfrmRazaoDed(Tdtm& dtm, QWidget* parent)
     grdRazaoDed_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdRazaoDed_->horizontalHeader()->setStretchLastSection(true);
     grdRazaoDed_->setColumnWidth(0, 260);
+    // A party's CNPJ/CPF, its 14 digits as stored, is shown whole.
+    LarguraDaColuna(grdRazaoDed_, 1, QString(14, QLatin1Char('9')));
 
     auto* busca = new QGridLayout;
     busca->addWidget(rotulo("Nome ou Razão Social", this), 0, 0);

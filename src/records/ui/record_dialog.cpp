@@ -47,7 +47,7 @@ void DialogoDeRegistro::adicionaAjuda(const char* nome, int topico) {
     ajuda->setObjectName(nome);
     ajuda->setAutoDefault(false);
     barra_->addPermanentWidget(ajuda);
-    connectGuarded(ajuda, &QPushButton::clicked, this, [topico] { AbreAjuda(ArquivoAjuda(), topico); });
+    LigaAjuda(ajuda, this, topico);
 }
 
 void DialogoDeRegistro::mostraDicas() {

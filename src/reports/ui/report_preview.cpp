@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -17,6 +18,12 @@
 namespace zim {
 
 namespace {
+
+// The folder the last report was saved in, for the run.
+std::string& pastaDosRelatorios() {
+    static std::string pasta;
+    return pasta;
+}
 
 void preparaImpressora(QPrinter& impressora, const Relatorio& r) {
     impressora.setDocName(qs(r.titulo));
@@ -34,18 +41,25 @@ void acrescentaSalvarPdf(QPrintPreviewDialog& dialogo, const Relatorio& r) {
     salvar->setToolTip(u("Grava o relatório em um arquivo PDF"));
     QObject::connect(salvar, &QAction::triggered, &dialogo, [&dialogo, &r] {
         guarded([&] {
-            const QString pasta = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-            const QString caminho =
-                QFileDialog::getSaveFileName(&dialogo, u("Salvar relatório em PDF"),
-                                             QDir(pasta).filePath(qs(r.titulo) + ".pdf"), u("Arquivos PDF (*.pdf)"));
+            const QString nome = qs(r.nomeArquivo.empty() ? r.titulo : r.nomeArquivo) + ".pdf";
+            QString pasta = qs(pastaDosRelatorios());
+            if (pasta.isEmpty() || !QFileInfo(pasta).isDir())
+                pasta = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+            const QString caminho = QFileDialog::getSaveFileName(&dialogo, u("Salvar relatório em PDF"),
+                                                                 QDir(pasta).filePath(nome), u("Arquivos PDF (*.pdf)"));
             if (caminho.isEmpty()) return;
             CursorDeEspera espera;
             SalvaRelatorioPdf(r, ss(caminho));
+            pastaDosRelatorios() = ss(QFileInfo(caminho).absolutePath());
         });
     });
 }
 
 }  // namespace
+
+std::string PastaDosRelatorios() { return pastaDosRelatorios(); }
+
+void DefinePastaDosRelatorios(const std::string& pasta) { pastaDosRelatorios() = pasta; }
 
 void VisualizaRelatorio(const Relatorio& relatorio, QWidget* parent) {
     QPrinter impressora(QPrinter::HighResolution);

@@ -7,7 +7,9 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextLayout>
 #include <QSaveFile>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <numeric>
@@ -70,10 +72,29 @@ private:
 
     double alturaLinha(const QFont& f) const { return QFontMetricsF(f, &dispositivo_).height(); }
 
+    // Lays a text out in `area`'s width, wrapped between words; a word wider
+    // than its place (a long word of a description in a narrow column) is
+    // broken where it must be, so nothing runs into the next column. The
+    // same layout measures and draws. Returns the height taken.
+    double textoEm(const QFont& f, const QRectF& area, Qt::Alignment a, const QString& t, bool desenha) const {
+        QTextLayout layout(t, f, &dispositivo_);
+        QTextOption opcao(a & Qt::AlignHorizontal_Mask);
+        opcao.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(opcao);
+        double altura = 0;
+        layout.beginLayout();
+        for (QTextLine linha = layout.createLine(); linha.isValid(); linha = layout.createLine()) {
+            linha.setLineWidth(area.width());
+            linha.setPosition(QPointF(0, altura));
+            altura += linha.height();
+        }
+        layout.endLayout();
+        if (desenha && pintor_) layout.draw(pintor_, area.topLeft());
+        return std::max(altura, alturaLinha(f));
+    }
+
     double alturaTexto(const QFont& f, double largura, const QString& texto) const {
-        const QRectF r = QFontMetricsF(f, &dispositivo_)
-                             .boundingRect(QRectF(0, 0, largura, 1e9), Qt::TextWordWrap | Qt::AlignLeft, texto);
-        return std::max(r.height(), alturaLinha(f));
+        return textoEm(f, QRectF(0, 0, largura, 0), Qt::AlignLeft, texto, false);
     }
 
     double limite() const { return altura_ - alturaRodape_; }
@@ -101,9 +122,7 @@ private:
     }
 
     void texto(const QFont& f, const QRectF& area, Qt::Alignment a, const QString& t) {
-        if (!pintor_) return;
-        pintor_->setFont(f);
-        pintor_->drawText(area, int(a) | Qt::TextWordWrap, t);
+        if (pintor_) textoEm(f, area, a, t, true);
     }
 
     void traco(double y, double espessura = 0.6) {
@@ -148,11 +167,37 @@ private:
         y_ += 6 * pt_;
     }
 
+    double larguraTexto(const QFont& f, const QString& t) const {
+        return QFontMetricsF(f, &dispositivo_).horizontalAdvance(t);
+    }
+
+    // What a measured column needs: its widest value, plain (rows) or bold
+    // (totals), and the longest word of its title, which never wraps.
+    double larguraMedida(const ColunaRelatorio& c) const {
+        const QString valor = qs(c.maisLargo);
+        double w = std::max(larguraTexto(fonteTexto_, valor), larguraTexto(fonteNegrito_, valor));
+        for (const QString& palavra : qs(c.titulo).split(' ', Qt::SkipEmptyParts))
+            w = std::max(w, larguraTexto(fonteNegrito_, palavra));
+        return std::ceil(w) + 4 * pt_;  // the cell's margins
+    }
+
+    // Measured columns take what they need; the others share the rest of the
+    // line by their weights. Should the measured ones not fit the page, all
+    // are narrowed alike.
     std::vector<double> larguras(const GrupoRelatorio& g) const {
-        double soma = 0;
-        for (const auto& c : g.colunas) soma += c.peso;
         std::vector<double> l;
-        for (const auto& c : g.colunas) l.push_back(largura_ * c.peso / soma);
+        double medidas = 0, pesos = 0;
+        for (const auto& c : g.colunas) {
+            l.push_back(c.maisLargo.empty() ? 0 : larguraMedida(c));
+            medidas += l.back();
+            if (c.maisLargo.empty()) pesos += c.peso;
+        }
+        const double resto = std::max(0.0, largura_ - medidas);
+        for (size_t i = 0; i < l.size(); ++i)
+            if (g.colunas[i].maisLargo.empty()) l[i] = pesos > 0 ? resto * g.colunas[i].peso / pesos : 0;
+        const double total = std::accumulate(l.begin(), l.end(), 0.0);
+        if (total > largura_)
+            for (double& x : l) x *= largura_ / total;
         return l;
     }
 

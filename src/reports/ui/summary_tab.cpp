@@ -47,7 +47,7 @@ TabResumo::TabResumo(Sistema& sistema, QWidget* parent) : QWidget(parent), s_(si
     connectGuarded(cboMesIncidencia_res, &QComboBox::activated, this, [this] { cboMesIncidencia_resChange(); });
     connectGuarded(btnIss_Devido, &QPushButton::clicked, this, [this] { btnIss_DevidoClick(); });
     connectGuarded(btnIss_Retido, &QPushButton::clicked, this, [this] { btnIss_RetidoClick(); });
-    connectGuarded(btnAjudaResumo, &QPushButton::clicked, this, [] { AbreAjuda(ArquivoAjuda(), 1021); });
+    LigaAjuda(btnAjudaResumo, this, 1021);
 }
 
 void TabResumo::entraNaAba() {
