@@ -1,6 +1,7 @@
 #include "ui/record_grid.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -53,6 +54,22 @@ protected:
 private:
     QToolButton* button_;
 };
+
+// Tabs, line breaks and other control characters (a paste brings them) have
+// no place in a one-line field: they would break the lines of the files the
+// field is written to. Each becomes a blank as it arrives, so what the
+// user sees is what is stored.
+void blanksForControls(QLineEdit* line) {
+    QObject::connect(line, &QLineEdit::textChanged, line, [line](const QString& text) {
+        const auto control = [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; };
+        if (std::none_of(text.begin(), text.end(), control)) return;
+        QString clean = text;
+        std::replace_if(clean.begin(), clean.end(), control, QChar(' '));
+        const int at = line->cursorPosition();
+        line->setText(clean);
+        line->setCursorPosition(at);
+    });
+}
 
 QLineEdit* lineOf(QWidget* editor) {
     if (auto* combo = qobject_cast<QComboBox*>(editor)) return combo->lineEdit();
@@ -119,6 +136,7 @@ public:
             editor = line;
         }
         line->setFrame(false);
+        blanksForControls(line);
         if (!spec.inputMask.isEmpty()) line->setInputMask(spec.inputMask);
         // A pick list's captions are longer than the codes they stand for;
         // any other cell takes no more than its field holds, so a paste is

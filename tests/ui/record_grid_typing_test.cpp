@@ -257,7 +257,8 @@ private slots:
     }
 
     // A paste longer than "Observação" is cut in the editor, where the user
-    // sees it, to the 200 characters the field holds.
+    // sees it, to the 200 characters the field holds; tabs and line breaks
+    // pasted become blanks there too (they would break the file's lines).
     void aCellTakesNoMoreThanItsFieldHolds() {
         Shell s;
         mostra(s);
@@ -271,6 +272,16 @@ private slots:
         tecla(Qt::Key_Return);
         QTRY_VERIFY(!s.sistema.dtm->tblNF_emitida.inEdit());
         QCOMPARE(s.world.dtm->DBZIM.scalar("SELECT length(DC_OBS_NF) FROM nf_emitida").asInt(), 200LL);
+
+        g.goToColumn("DC_OBS_NF");
+        tecla(Qt::Key_F2);
+        QApplication::clipboard()->setText(u8("LINHA 1\r\nLINHA\t2\x01"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(textoDoEditor(), u8("LINHA 1  LINHA 2 "));
+        tecla(Qt::Key_Return);
+        QTRY_VERIFY(!s.sistema.dtm->tblNF_emitida.inEdit());
+        QCOMPARE(s.world.dtm->DBZIM.scalar("SELECT DC_OBS_NF FROM nf_emitida").asString(), std::string("LINHA 1  LINHA 2"));
     }
 
     // Enter inside a deductions grid stores or takes the cell; the dialog's
