@@ -23,9 +23,10 @@ public:
     }
 };
 
-// Every text of the declarant is checked where it is stored, whatever typed
-// it: valid UTF-8 without control characters, so no value can break a
-// list, a report line or a declaration file.
+// Every text of the declarant and of its documents is checked where it is
+// stored, whatever typed it (a grid, a dialog's box, a paste): valid UTF-8
+// without control characters, so no value can break a list, a report line
+// or a declaration file. It runs after the views' own checks.
 class TextoLimpoRules : public CursorRules {
 public:
     void beforePost(Cursor& c) override {
@@ -75,6 +76,10 @@ void AnexaRegrasDoModulo(Tdtm& dtm) {
     AnexaRegrasDeducao(dtm);
     AnexaRegrasIngresso(dtm);
     AnexaRegrasDocumento_recebido(dtm);
+    for (Cursor* v : {&dtm.tblDado_Fiscal_Regime, &dtm.tblNF_emitida, &dtm.tblNF_Complemento,
+                      &dtm.tbldeducaosubempreitadas, &dtm.tbldeducaomateriais, &dtm.tblIngressoChancelado,
+                      &dtm.tblIngressoConsumido, &dtm.tblDocumento_recebido})
+        v->addRules(dtm.own<TextoLimpoRules>());
 }
 
 std::unique_ptr<Tdtm> CriaTdtm(const std::string& databasePath, AppSession& session) {

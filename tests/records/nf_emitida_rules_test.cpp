@@ -99,6 +99,22 @@ TEST(NF_emitidaRules, ChecksBeforeStoringRefuseInTheirOrderAtTheirColumn) {
     }
 }
 
+// A control character in any text of a document (a paste into a dialog's
+// box, a program of the user's) is refused where it is stored, after the
+// row's own checks, and nothing is written.
+TEST(NF_emitidaRules, TextsWithControlCharactersAreNotStored) {
+    for (const char* obs : {"LINHA 1\nLINHA 2", "A\tB", "FIM\x1f"}) {
+        SCOPED_TRACE(obs);
+        ZimWorld w;
+        Cursor& nf = validInvoice(w);
+        nf.set("DC_OBS_NF", obs);
+        EXPECT_EQ(post(w, nf).refusal,
+                  "O campo DC_OBS_NF contém caracteres inválidos (de controle, como tabulação ou quebra de linha, ou "
+                  "fora do padrão UTF-8).\rDigite o valor de novo só com letras, números e sinais.");
+        EXPECT_EQ(w.count("nf_emitida"), 0);
+    }
+}
+
 TEST(NF_emitidaRules, StoredRowTakesTheRateRuleAndItsDeductionTotal) {
     struct Case {
         const char *tipo, *serie, *situacao;
