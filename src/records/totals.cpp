@@ -29,6 +29,8 @@ double TotaisDocumentos::iss() const { return TruncaValor(double(iss10k) / 10000
 // operations in the same order on the same doubles, each rounded to
 // ten-thousandths and added by SQLite: one statement over the view's rows
 // and the declarant's deductions, instead of every row read into the program.
+// A change to CalculaNF's arithmetic is made here too; the totals test
+// compares the two under every regime.
 TotaisDocumentos TotaisNF(Tdtm& dtm) {
     Cursor& nf = dtm.tblNF_emitida;
     const EntradasServicoNF e = LeEntradasServicoNF(dtm);
