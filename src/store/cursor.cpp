@@ -653,13 +653,10 @@ int Cursor::viewRowCount() {
 int Cursor::viewRowTotal() {
     if (!active()) return 0;
     if (allRead_) return viewRowsRead();
-    const std::string where = viewConditions_.empty() ? "" : " WHERE " + joined(viewConditions_, " AND ");
-    auto st = db_.prepared("SELECT COUNT(*) FROM " + def_.name + where);
-    int p = 1;
-    for (const auto& v : linkValues_) st->bind(p++, v);
-    const std::int64_t stored = st->step() ? st->column(0).asInt() : 0;
+    const std::vector<Value> counted = aggregate("COUNT(*)");
+    const int stored = counted.empty() ? 0 : int(counted[0].asInt());
     // Rows read already are counted even if another program deleted them since.
-    return std::max(int(stored), int(rowids_.size())) + (state_ == CursorState::Insert ? 1 : 0);
+    return std::max(stored, int(rowids_.size())) + (state_ == CursorState::Insert ? 1 : 0);
 }
 
 int Cursor::viewPosition() const {
