@@ -15,13 +15,13 @@
 #include "base/globals.h"
 #include "base/prompter.h"
 #include "app/startup.h"
-#include "ui/help.h"
+#include "widgets/help.h"
 #include "declarants/registration.h"
 #include "declarants/ui/services_dialog.h"
 #include "domain/vocabularies.h"
-#include "ui/notice_windows.h"
-#include "ui/ui_helpers.h"
-#include "ui/guard.h"
+#include "widgets/notice_windows.h"
+#include "widgets/ui_helpers.h"
+#include "widgets/guard.h"
 
 namespace zim {
 
