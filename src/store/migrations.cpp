@@ -148,13 +148,13 @@ bool ownerLinksFound(Database& db) {
     return true;
 }
 
-// Layout 4: an invoice's complements and deductions follow a corrected
-// invoice key (ON UPDATE CASCADE).
-const char* const kFollowInvoice[] = {"nf_complemento", "deducao"};
+// Layout 4: an invoice's complements and deductions (the tables whose owner
+// is the invoice) follow a corrected invoice key (ON UPDATE CASCADE).
+bool ownedByInvoice(const OwnerLink& link) { return std::string(link.parent) == "nf_emitida"; }
 
 void followInvoiceKey(Database& db) {
     for (const auto& link : ownerLinks()) {
-        if (std::string(link.parent) != "nf_emitida") continue;
+        if (!ownedByInvoice(link)) continue;
         std::string sql = tableStatement(db, link.table);
         const std::string clause = link.clause();
         const auto at = sql.find(clause);
@@ -166,10 +166,11 @@ void followInvoiceKey(Database& db) {
 }
 
 bool invoiceKeyFollowed(Database& db) {
-    for (const char* table : kFollowInvoice)
-        if (db.scalar("SELECT count(*) FROM pragma_foreign_key_list(?) WHERE on_update = 'CASCADE'",
-                      {std::string(table)})
-                .asInt() == 0)
+    for (const auto& link : ownerLinks())
+        if (ownedByInvoice(link) && db.scalar("SELECT count(*) FROM pragma_foreign_key_list(?) WHERE on_update = "
+                                              "'CASCADE'",
+                                              {std::string(link.table)})
+                                            .asInt() == 0)
             return false;
     return true;
 }
