@@ -32,15 +32,15 @@ namespace {
 // --- declarante ---------------------------------------------------------------------
 
 // Fields typed as in the register tab: text edits force upper case; masked
-// values may carry their punctuation, and anything else their mask does not
+// values may carry the punctuation of the tab's masks, and anything else their mask does not
 // allow is refused, as are unclean text and values wider than the field.
 void preencheCampo(Cursor& dec, EntradasCadastro& e, const std::string& campo, const std::string& valor) {
     exigeTextoLimpo(campo, valor);
     // A short CNPJ or CEP reaches the confirmation, which has its own message for it.
     const bool soDigitos = !valor.empty() && valor.size() <= 14 && valor.find_first_not_of("0123456789") == std::string::npos;
     if (campo == "CD_CNPJ_CPF_DEC") e.cnpjCpf = soDigitos ? valor : cnpjOuCpfDigitado(campo, valor);
-    else if (campo == "CD_CCM_DEC") e.ccm = digitosDaMascara(campo, valor, "9.999.999-9", 1);
-    else if (campo == "CD_CEP_DEC") dec.setText(campo, digitosDaMascara(campo, valor, "99999-999", 1));
+    else if (campo == "CD_CCM_DEC") e.ccm = digitosDaMascara(campo, valor, MascaraCCMCadastro, 1);
+    else if (campo == "CD_CEP_DEC") dec.setText(campo, digitosDaMascara(campo, valor, MascaraCEP, 1));
     else if (campo == "NR_LOGR_DEC") dec.setText(campo, digitosDaMascara(campo, valor, "99999999", 1));
     else {
         exigeLargura(campo, valor, size_t(tableDef("declarante").field(campo)->width));

@@ -79,7 +79,7 @@ CadastroDeclarante::CadastroDeclarante(Sistema& sistema, TfrmServicos& servicos,
     lblNM_RZSOC_DEC = labels["NM_RZSOC_DEC"];
     // The number takes digits only (and backspace); the CEP keeps its mask.
     edits["NR_LOGR_DEC"]->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,8}"), this));
-    edits["CD_CEP_DEC"]->setInputMask("00.000-000; ");
+    edits["CD_CEP_DEC"]->setInputMask(mascaraQt(MascaraCEP));
 
     lstServico_declarante = new QListWidget(this);
     lstServico_declarante->setObjectName("lstServico_declarante");
