@@ -32,10 +32,29 @@ public:
                                           const std::string& caption = {}) = 0;
     // A folder: its path. `start` is the folder the choice begins in.
     virtual std::optional<std::string> chooseFolder(const std::string& caption, const std::string& start = {}) = 0;
+    // Files, offered through `filtro` as the windows write it: captions and
+    // their patterns in turn, separated by "|" ("Arquivos texto|*.txt|Arquivos
+    // ASCII|*.asc"; several patterns of one caption separated by ";").
+    // Existing files to read: one, or several when `varios`; their paths.
+    virtual std::optional<std::vector<std::string>> chooseFilesToOpen(const std::string& caption,
+                                                                      const std::string& filtro, bool varios,
+                                                                      const std::string& start = {}) = 0;
+    // A file to write: its path. `proposto` is the path proposed.
+    virtual std::optional<std::string> chooseFileToSave(const std::string& caption, const std::string& filtro,
+                                                        const std::string& proposto = {}) = 0;
     // A user name and its password (first and second), such as a proxy's.
     using Credentials = std::pair<std::string, std::string>;
     virtual std::optional<Credentials> askCredentials(const std::string& caption) = 0;
 };
+
+// The pairs of a file filter written as "caption|patterns|caption|patterns";
+// a filter with an odd number of parts is a programming error.
+struct FiltroDeArquivo {
+    std::string legenda;
+    std::vector<std::string> padroes;  // "*.txt"
+    friend bool operator==(const FiltroDeArquivo&, const FiltroDeArquivo&) = default;
+};
+std::vector<FiltroDeArquivo> LeFiltroDeArquivos(const std::string& filtro);
 
 // Records every message in order and answers questions from a script; used by
 // tests and wherever messages are collected instead of shown.
@@ -43,7 +62,8 @@ class RecordingPrompter : public Prompter {
 public:
     struct Entry {
         // "warning", "error", "information", "message", "question", "item",
-        // "folder", "credentials"
+        // "folder", "open" (the filter as text), "save" (the path proposed),
+        // "credentials"
         std::string kind;
         std::string text;
         std::string caption;
@@ -63,6 +83,10 @@ public:
     std::optional<int> chooseItem(const std::string& text, const std::vector<std::string>& items,
                                   const std::string& caption = {}) override;
     std::optional<std::string> chooseFolder(const std::string& caption, const std::string& start = {}) override;
+    std::optional<std::vector<std::string>> chooseFilesToOpen(const std::string& caption, const std::string& filtro,
+                                                              bool varios, const std::string& start = {}) override;
+    std::optional<std::string> chooseFileToSave(const std::string& caption, const std::string& filtro,
+                                                const std::string& proposto = {}) override;
     std::optional<Credentials> askCredentials(const std::string& caption) override;
 
     // Answers for the next questions, in order. With none left, a question is
@@ -75,6 +99,8 @@ public:
     // cancel. With none left, a choice is cancelled.
     void answerItem(std::optional<int> index) { items_.push_back(index); }
     void answerFolder(std::optional<std::string> path) { folders_.push_back(std::move(path)); }
+    void answerFilesToOpen(std::optional<std::vector<std::string>> paths) { opens_.push_back(std::move(paths)); }
+    void answerFileToSave(std::optional<std::string> path) { saves_.push_back(std::move(path)); }
     void answerCredentials(std::optional<Credentials> credentials) { credentials_.push_back(std::move(credentials)); }
 
     const std::vector<Entry>& entries() const { return entries_; }
@@ -91,6 +117,8 @@ private:
     std::deque<bool> answers_;
     std::deque<std::optional<int>> items_;
     std::deque<std::optional<std::string>> folders_;
+    std::deque<std::optional<std::vector<std::string>>> opens_;
+    std::deque<std::optional<std::string>> saves_;
     std::deque<std::optional<Credentials>> credentials_;
 };
 

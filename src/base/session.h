@@ -80,15 +80,6 @@ public:
     // The invoice view moved: whether the main window's "Complemento" button
     // applies to the current invoice.
     std::function<void(bool)> onInvoiceComplementApplies;
-    // The invoice view closed: the main window shows its invoice totals as "0,00".
-    std::function<void()> onInvoiceViewClosed;
-    // The consumed-ticket view closed: the main window shows its ticket totals as "0,00".
-    std::function<void()> onConsumedTicketViewClosed;
-    // The documents view moved: the main window refreshes the documents
-    // grid's column help and pick lists.
-    std::function<void()> onDocumentViewScrolled;
-    // The documents view closed: the main window shows its document totals as "0,00".
-    std::function<void()> onDocumentViewClosed;
     // The total of the current invoice's deductions was computed again (a
     // deduction view opened, stored or deleted a row), in ten-thousandths of
     // a real; the deductions dialog shows it. Unset, nobody looks and the

@@ -20,6 +20,10 @@ public:
     // (its text as listed, or its number from 1), the folder, the user name
     // and the password.
     std::optional<std::string> choice, folder, user, password;
+    // The files a command names: those it reads (its ARQUIVO words) and the
+    // one it writes (--arquivo).
+    std::vector<std::string> filesToOpen;
+    std::optional<std::string> fileToSave;
     // "--silencioso" given: warnings and information are not printed;
     // errors and refusals still are.
     bool semAvisos = false;
@@ -50,6 +54,17 @@ public:
     std::optional<std::string> chooseFolder(const std::string& caption, const std::string& = {}) override {
         if (!folder) throw erro(plain(caption) + "\n(use --pasta para informar a pasta)");
         return folder;
+    }
+    std::optional<std::vector<std::string>> chooseFilesToOpen(const std::string& caption, const std::string&,
+                                                              bool varios, const std::string& = {}) override {
+        if (filesToOpen.empty()) throw erro(plain(caption) + "\n(informe o arquivo na linha de comando)");
+        if (!varios && filesToOpen.size() > 1) throw erro(plain(caption) + "\n(informe um arquivo só)");
+        return filesToOpen;
+    }
+    std::optional<std::string> chooseFileToSave(const std::string& caption, const std::string&,
+                                                const std::string& = {}) override {
+        if (!fileToSave) throw erro(plain(caption) + "\n(use --arquivo para informar o arquivo)");
+        return fileToSave;
     }
     std::optional<Credentials> askCredentials(const std::string& caption) override {
         if (!user || !password) throw erro(plain(caption) + "\n(use --usuario e --senha para informá-los)");

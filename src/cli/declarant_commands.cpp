@@ -13,6 +13,7 @@
 #include "base/progress.h"
 #include "app/startup.h"
 #include "cli/cli_prompter.h"
+#include "cli/grid_rows.h"
 #include "cli/options.h"
 #include "cli/record_context.h"
 #include "declarants/declarant_list.h"
@@ -21,6 +22,7 @@
 #include "declarants/registration.h"
 #include "domain/identifiers.h"
 #include "domain/input_check.h"
+#include "store/database.h"
 #include "store/dtm.h"
 
 namespace zim {
@@ -30,15 +32,15 @@ namespace {
 // --- declarante ---------------------------------------------------------------------
 
 // Fields typed as in the register tab: text edits force upper case; masked
-// values may carry their punctuation, and anything else their mask does not
+// values may carry the punctuation of the tab's masks, and anything else their mask does not
 // allow is refused, as are unclean text and values wider than the field.
 void preencheCampo(Cursor& dec, EntradasCadastro& e, const std::string& campo, const std::string& valor) {
     exigeTextoLimpo(campo, valor);
     // A short CNPJ or CEP reaches the confirmation, which has its own message for it.
     const bool soDigitos = !valor.empty() && valor.size() <= 14 && valor.find_first_not_of("0123456789") == std::string::npos;
     if (campo == "CD_CNPJ_CPF_DEC") e.cnpjCpf = soDigitos ? valor : cnpjOuCpfDigitado(campo, valor);
-    else if (campo == "CD_CCM_DEC") e.ccm = digitosDaMascara(campo, valor, "9.999.999-9", 1);
-    else if (campo == "CD_CEP_DEC") dec.setText(campo, digitosDaMascara(campo, valor, "99999-999", 1));
+    else if (campo == "CD_CCM_DEC") e.ccm = digitosDaMascara(campo, valor, MascaraCCMCadastro, 1);
+    else if (campo == "CD_CEP_DEC") dec.setText(campo, digitosDaMascara(campo, valor, MascaraCEP, 1));
     else if (campo == "NR_LOGR_DEC") dec.setText(campo, digitosDaMascara(campo, valor, "99999999", 1));
     else {
         exigeLargura(campo, valor, size_t(tableDef("declarante").field(campo)->width));
@@ -173,6 +175,56 @@ int excluiMes(Sistema& s, CliPrompter& prompter, const Opcoes& o) {
     return 0;
 }
 
+// The declared service of --servico (issued invoices first, then tickets),
+// or without it the month's documents of services taken, current in
+// tblDado_Fiscal.
+void abreServicoDoMes(Tdtm& dtm, const Opcoes& o) {
+    abreDeclarante(dtm, o);
+    const Date mes = mesInformado(o);
+    const std::optional<std::string> codigo = o.valor("servico");
+    AberturaServico abertura = AberturaServico::ServicoNaoDeclarado;
+    for (const char* familia : {"N", "I", "D"}) {
+        if ((familia == std::string("D")) == codigo.has_value()) continue;
+        abertura = AbreServicoDeclarado(dtm, mes, familia, codigo.value_or("0"));
+        if (abertura != AberturaServico::ServicoNaoDeclarado) break;
+    }
+    if (abertura == AberturaServico::MesNaoDeclarado) throw erro("Mês " + mes.monthText() + " não declarado");
+    if (abertura == AberturaServico::ServicoNaoDeclarado)
+        throw erro(codigo ? "Serviço " + *codigo + " não declarado no mês " + mes.monthText()
+                          : "Documentos de serviços tomados não declarados no mês " + mes.monthText());
+}
+
+// The boxes of a declared service, as the fiscal tab's sub-tabs tick them:
+// all the words are stored together, or none when a rule refuses one or a
+// question is answered no.
+int marcaMes(Sistema& s, CliPrompter& prompter, const Opcoes& o) {
+    Tdtm& dtm = *s.dtm;
+    const Campos campos = leCampos(o);
+    const std::vector<std::string> indicadores = {"IN_MOV_DF", "IN_REG_ESTIM", "IN_DISP_DOC"};
+    aceitaSomente(campos, indicadores);
+    if (campos.empty()) throw UsoIncorreto("informe IN_MOV_DF=S|N, IN_REG_ESTIM=S|N ou IN_DISP_DOC=S|N");
+    for (const auto& [campo, valor] : campos)
+        if (valor != "S" && valor != "N") throw UsoIncorreto(campo + " deve ser S ou N");
+    abreServicoDoMes(dtm, o);
+    Cursor& df = dtm.tblDado_Fiscal;
+    const std::string mes = mesInformado(o).monthText();
+    Transaction t(df.database());
+    for (const std::string& campo : indicadores) {
+        auto it = campos.find(campo);
+        if (it == campos.end()) continue;
+        if (MarcaIndicadorDoServico(dtm, prompter, campo, it->second == "S", mes) != it->second) {
+            df.cancel();
+            return 1;
+        }
+    }
+    if (df.inEdit()) df.post();
+    t.commit();
+    std::cout << "Serviço " << df.asString("TP_DF") << "/" << df.asString("NR_SERV") << " em " << mes << ":";
+    for (const std::string& campo : indicadores) std::cout << " " << campo << "=" << df.asString(campo);
+    std::cout << "\n";
+    return 0;
+}
+
 }  // namespace
 
 int ComandoDeclarante(Sistema& s, CliPrompter& prompter, const std::string& sub, const Opcoes& o) {
@@ -183,6 +235,7 @@ int ComandoDeclarante(Sistema& s, CliPrompter& prompter, const std::string& sub,
 
 int ComandoMes(Sistema& s, CliPrompter& prompter, const std::string& sub, const Opcoes& o) {
     if (sub == "abrir") return abreMes(s, prompter, o);
+    if (sub == "marcar") return marcaMes(s, prompter, o);
     return excluiMes(s, prompter, o);
 }
 

@@ -12,7 +12,7 @@ class CliPrompter;
 
 // `declarante incluir|listar|excluir`, its options read; returns the exit status.
 int ComandoDeclarante(Sistema& sistema, CliPrompter& prompter, const std::string& sub, const Opcoes& opcoes);
-// `mes abrir|excluir`, its options read; returns the exit status.
+// `mes abrir|marcar|excluir`, its options read; returns the exit status.
 int ComandoMes(Sistema& sistema, CliPrompter& prompter, const std::string& sub, const Opcoes& opcoes);
 
 }  // namespace zim

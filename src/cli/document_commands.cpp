@@ -9,6 +9,7 @@
 #include "cli/grid_rows.h"
 #include "cli/options.h"
 #include "cli/record_context.h"
+#include "domain/places.h"
 #include "records/document_listing.h"
 #include "store/dtm.h"
 
@@ -32,7 +33,10 @@ int inclui(Sistema& s, CliPrompter& prompter, const Opcoes& o) {
     dtm.session.ModoSilencioso = o.sinal("silencioso");
     prompter.semAvisos = o.sinal("silencioso");
     Cursor& doc = dtm.tblDocumento_recebido;
-    gravaLinha(doc, true, kColunas, campos);
+    const bool comEstado = LocalComEstado(mesInformado(o));
+    gravaLinha(doc, true, kColunas, campos, [comEstado](Cursor& linha, const std::string& campo) {
+        if (campo == "NM_MUNI_DOC") PropoeMunicipioDoEstado(linha, "SG_ESTADO_DOC", "NM_MUNI_DOC", comEstado);
+    });
     std::cout << "Documento Recebido incluído: sequência " << doc.asString("NR_SEQ_DOC") << "\n";
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "cli/options.h"
 #include "cli/record_context.h"
 #include "declaration/generation.h"
+#include "declarants/registration.h"
 #include "domain/input_check.h"
 #include "store/dtm.h"
 
@@ -46,7 +47,7 @@ void preencheResponsavel(Cursor& ds, const Opcoes& o) {
     for (auto [opcao, campo] : {std::pair{"responsavel-cpf", "CD_CPF_RESP"},
                                 std::pair{"responsavel-anterior-cpf", "CD_CPF_RESP_ANT"}})
         if (auto v = o.valor(opcao))
-            ds.set(campo, digitosDaMascara("--" + std::string(opcao), *v, "999.999.999-99", 1));
+            ds.set(campo, digitosDaMascara("--" + std::string(opcao), *v, MascaraCPF, 1));
     ds.set("IN_RET_DS", o.sinal("retificacao") ? "S" : "N");
 }
 

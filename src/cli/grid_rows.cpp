@@ -31,8 +31,10 @@ void aceitaSomente(const Campos& campos, const std::vector<std::string>& aceitos
             throw UsoIncorreto("campo desconhecido: " + campo);
 }
 
-void digitaNaOrdem(Cursor& c, const std::vector<std::string>& colunas, const Campos& campos) {
+void digitaNaOrdem(Cursor& c, const std::vector<std::string>& colunas, const Campos& campos,
+                   const AoEntrarNaColuna& aoEntrar) {
     for (const std::string& campo : colunas) {
+        if (aoEntrar) aoEntrar(c, campo);
         auto it = campos.find(campo);
         if (it == campos.end()) continue;
         try {
@@ -45,11 +47,12 @@ void digitaNaOrdem(Cursor& c, const std::vector<std::string>& colunas, const Cam
     }
 }
 
-void gravaLinha(Cursor& visao, bool nova, const std::vector<std::string>& colunas, const Campos& campos) {
+void gravaLinha(Cursor& visao, bool nova, const std::vector<std::string>& colunas, const Campos& campos,
+                const AoEntrarNaColuna& aoEntrar) {
     Transaction t(visao.database());
     if (nova) visao.append();
     else visao.edit();
-    digitaNaOrdem(visao, colunas, campos);
+    digitaNaOrdem(visao, colunas, campos, aoEntrar);
     visao.post();
     t.commit();
 }

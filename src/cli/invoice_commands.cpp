@@ -11,6 +11,7 @@
 #include "cli/grid_rows.h"
 #include "cli/options.h"
 #include "cli/record_context.h"
+#include "domain/places.h"
 #include "records/complements.h"
 #include "records/invoice_listing.h"
 #include "store/dtm.h"
@@ -85,7 +86,11 @@ int incluiOuAltera(Sistema& s, Prompter& prompter, const Opcoes& o, bool inclui)
     if (!inclui) localizaNota(nf, o);
     // The invoice, its complements and the deductions' write-back are stored
     // together or not at all.
-    gravaLinha(nf, inclui, camposDaGrade(), p.nota);
+    const bool comEstado = LocalComEstado(mesInformado(o));
+    const AoEntrarNaColuna propoeMunicipio = [comEstado](Cursor& linha, const std::string& campo) {
+        if (campo == "NM_MUNI_NF") PropoeMunicipioDoEstado(linha, "SG_ESTADO_NF", "NM_MUNI_NF", comEstado);
+    };
+    gravaLinha(nf, inclui, camposDaGrade(), p.nota, inclui ? propoeMunicipio : AoEntrarNaColuna{});
     std::cout << (inclui ? "Nota Fiscal incluída: " : "Nota Fiscal alterada: ") << nf.asString("TP_NF") << " série "
               << nf.asString("TP_SERIE_NF") << " número " << nf.asString("NR_NF") << "\n";
     return 0;

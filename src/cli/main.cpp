@@ -46,6 +46,10 @@ const std::map<std::string, FormaDoComando>& comandos() {
         {"mes abrir",
          {"mes abrir --cnpj X [--ccm Y] --mes MM/aaaa [--regime N|F|M] [--reducao P]",
           com({"cnpj", "ccm", "mes", "regime", "reducao"}), {}, false}},
+        {"mes marcar",
+         {"mes marcar --cnpj X [--ccm Y] --mes MM/aaaa [--servico CÓDIGO] [IN_MOV_DF=S|N] [IN_REG_ESTIM=S|N] "
+          "[IN_DISP_DOC=S|N]",
+          com({"cnpj", "ccm", "mes", "servico"}), {}, true}},
         {"mes excluir",
          {"mes excluir --cnpj X [--ccm Y] --mes MM/aaaa --sim", com({"cnpj", "ccm", "mes"}), {"sim"}, false}},
         {"nota incluir",
@@ -155,6 +159,7 @@ void preparaRespostas(zim::CliPrompter& prompter, const zim::Opcoes& o) {
     prompter.folder = o.valor("pasta");
     prompter.user = o.valor("usuario");
     prompter.password = o.valor("senha");
+    prompter.fileToSave = o.valor("arquivo");
 }
 
 int executa(const std::string& nome, const std::string& sub, const zim::Opcoes& o) {

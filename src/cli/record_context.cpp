@@ -6,6 +6,7 @@
 #include "cli/options.h"
 #include "declarants/declarant_list.h"
 #include "declarants/months.h"
+#include "declarants/registration.h"
 #include "domain/identifiers.h"
 #include "domain/input_check.h"
 #include "store/database.h"
@@ -17,7 +18,7 @@ namespace {
 
 // The CCM as typed: up to 8 digits, or the whole mask 9.999.999-9.
 std::string ccmDigitado(const std::string& campo, const std::string& valor) {
-    return CompletaCCM(digitosDaMascara(campo, valor, "9.999.999-9", 1));
+    return CompletaCCM(digitosDaMascara(campo, valor, MascaraCCMCadastro, 1));
 }
 
 }  // namespace

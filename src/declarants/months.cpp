@@ -291,6 +291,20 @@ bool PermiteIsencaoDeBilhetes(Tdtm& dtm, Prompter& prompter, const std::string& 
     return permitida;
 }
 
+std::string MarcaIndicadorDoServico(Tdtm& dtm, Prompter& prompter, const std::string& campo, bool marcado,
+                                    const std::string& mes) {
+    Cursor& df = dtm.tblDado_Fiscal;
+    if (!df.active() || df.isEmpty()) throw erro("Nenhum serviço declarado está selecionado.");
+    if (campo == "IN_MOV_DF" && marcado) return MarcaSemMovimento(dtm, prompter, mes);
+    if (campo != "IN_MOV_DF" && campo != "IN_REG_ESTIM" && campo != "IN_DISP_DOC")
+        throw erro("Indicador desconhecido: " + campo);
+    if (campo != "IN_MOV_DF" && df.asString("TP_DF") == "D")
+        throw erro(campo + " não se aplica aos documentos relativos a serviços tomados.");
+    if (!df.inEdit()) df.edit();
+    df.set(campo, marcado ? "S" : "N");
+    return marcado ? "S" : "N";
+}
+
 std::string MarcaSemMovimento(Tdtm& dtm, Prompter& prompter, const std::string& mes) {
     Cursor& df = dtm.tblDado_Fiscal;
     std::string tpDf = df.asString("TP_DF"), code = df.asString("NR_SERV");

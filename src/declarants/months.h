@@ -94,6 +94,17 @@ bool PermiteIsencaoDeBilhetes(Tdtm& dtm, Prompter& prompter, const std::string& 
 // the row being edited. `mes` is the month as the month list shows it.
 std::string MarcaSemMovimento(Tdtm& dtm, Prompter& prompter, const std::string& mes);
 
+// The boxes of a declared service, set in the row current in
+// tblDado_Fiscal and left in edit for the fiscal tab's guard to store:
+//   IN_MOV_DF     no movement; ticking it is MarcaSemMovimento's check and
+//                 question (`mes` as the month list shows it);
+//   IN_REG_ESTIM  tax by estimate;
+//   IN_DISP_DOC   exempt from issuing fiscal documents.
+// The last two belong to issued invoices and tickets only. Returns the value
+// the field holds afterwards ("S" or "N").
+std::string MarcaIndicadorDoServico(Tdtm& dtm, Prompter& prompter, const std::string& campo, bool marcado,
+                                    const std::string& mes);
+
 // Makes a month of the declarant open in the main module current, then its
 // declared service `codigo` of family "N" or "I" (family "D" takes the
 // month's documents, code "0"), and opens the views of that service's

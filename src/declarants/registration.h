@@ -33,6 +33,7 @@ RegraQualificacao RegraDaQualificacao(const std::string& tpDec);
 inline constexpr const char* MascaraCNPJ = "99.999.999/9999-99;0; ";
 inline constexpr const char* MascaraCPF = "999.999.999-99;0; ";
 inline constexpr const char* MascaraCCMCadastro = "9.999.999-9;0; ";
+inline constexpr const char* MascaraCEP = "99.999-999;0; ";
 
 class Cursor;
 

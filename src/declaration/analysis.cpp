@@ -82,7 +82,7 @@ void servicosNaoDeclarados(Trabalho& t) {
         while (st->step()) codigos.push_back(st->column(0).asString());
     }
     for (const std::string& codigo : codigos) {
-        auto periodo = t.consultas.periodoDoDetalhe(codigo, t.mes);
+        auto periodo = t.servicos.periodoDoDetalhe(codigo, t.mes);
         if (!periodo || !ServicoAnalisadoNaDeclaracao(periodo->tpServ)) continue;
         auto st = t.db.prepared(
             "SELECT 1 FROM dado_fiscal WHERE CD_CNPJ_CPF_DEC = ? AND CD_CCM_DEC = ? AND DT_MES = ? "

@@ -144,7 +144,7 @@ private:
 
     // Step 2: the aliquot of the service on the issue date.
     void aliquota() {
-        auto periodo = t_.consultas.servicoValido(txt(nf_[NR_SERV]), nf_[DT_EMIS_NF]);
+        auto periodo = t_.servicos.servicoValido(txt(nf_[NR_SERV]), nf_[DT_EMIS_NF]);
         if (!periodo)
             erro(" - Dia de emissão da Nota Fiscal Tipo " + nota() + " não está válido para o Serviço " +
                  txt(nf_[NR_SERV]) + kAbaNotas);
@@ -222,7 +222,7 @@ private:
             }
         }
         const std::string estado = txt(nf_[SG_ESTADO_NF]);
-        if (!semEstado && !t_.consultas.estadoExiste(estado)) erro(estadoDoTomador() + " inválido" + kAbaNota);
+        if (!semEstado && !t_.locais.estadoExiste(estado)) erro(estadoDoTomador() + " inválido" + kAbaNota);
         if (semMunicipio) return;
         const double retido = num(nf_[VL_ISS_TOM]);
         auto municipioInvalido = [&] { erro(municipioDoTomador() + " inválido" + kAbaNota); };
@@ -240,7 +240,7 @@ private:
             }
             return;
         }
-        if (!t_.consultas.localExiste(estado, municipio_)) municipioInvalido();
+        if (!t_.locais.localExiste(estado, municipio_)) municipioInvalido();
         if (municipio_ != MunicipioAguaRoxa && retido > 0 && !fora()) retencao();
         if (situacao_ == "F" && municipio_ == MunicipioAguaRoxa) incompativel();
     }
@@ -274,12 +274,12 @@ private:
         if (t_.localComEstado && nulo(d[SG_ESTADO_DED])) erro(" - Estado da Nota de dedução CNPJ ou CPF " + texto() + S1);
         if (nulo(d[NM_MUNI_DED])) erro(" - Município da Nota de dedução CNPJ ou CPF " + texto() + S1);
         const std::string estado = txt(d[SG_ESTADO_DED]), municipio = txt(d[NM_MUNI_DED]);
-        if (!nulo(d[SG_ESTADO_DED]) && !t_.consultas.estadoExiste(estado))
+        if (!nulo(d[SG_ESTADO_DED]) && !t_.locais.estadoExiste(estado))
             erro(" - Estado da Nota de dedução CNPJ ou CPF " + texto() + S2);
         if (!nulo(d[NM_MUNI_DED])) {
             if (!t_.localComEstado && !CategoriaDeLocal(municipio))
                 erro(" - Municípo da Nota de dedução CNPJ ou CPF " + texto() + S2);
-            if (t_.localComEstado && !t_.consultas.localExiste(estado, municipio))
+            if (t_.localComEstado && !t_.locais.localExiste(estado, municipio))
                 erro(" - Município da Nota de dedução CNPJ ou CPF " + texto() + S2);
         }
         if (num(d[VL_DED]) <= 0) erro(" - Valor da dedução da Nota de dedução CNPJ ou CPF " + texto() + S3);

@@ -33,7 +33,7 @@ void analisaIngresso(Trabalho& t, const ServicoDeclarado& s, const Linha& ing) {
     if (nulo(ing[DT_ING])) erro(" - Dia de emissão" + bilhete() + " deve ser prenchido" + kAbaBilhetes);
     if (anteriorA1900(ing[DT_ING])) erro(" - Dia de emissão" + bilhete() + " inválido" + kAbaBilhetes);
     const std::string servico = txt(ing[ING_NR_SERV]);
-    auto periodo = t.consultas.servicoValido(servico, ing[DT_ING]);
+    auto periodo = t.servicos.servicoValido(servico, ing[DT_ING]);
     if (!periodo) erro(" - Dia de emissão" + bilhete() + " não está válido para o Serviço " + servico + kAbaBilhetes);
 
     // The aliquot is stored at once, whatever the month's errors: it is what
@@ -158,10 +158,10 @@ private:
         }
         const std::string codigo = txt(doc_[NR_SERV_DOC]);
         double aliquota = 0;
-        if (!t_.consultas.periodoDoDetalhe(codigo, t_.mes)) {
+        if (!t_.servicos.periodoDoDetalhe(codigo, t_.mes)) {
             erro(" - Código de recolhimento" + documento() + R2);
         } else if (!nulo(doc_[DT_EMIS_DOC])) {
-            if (auto periodo = t_.consultas.servicoValido(codigo, doc_[DT_EMIS_DOC]))
+            if (auto periodo = t_.servicos.servicoValido(codigo, doc_[DT_EMIS_DOC]))
                 aliquota = periodo->pcIss;
             else
                 erro(" - Código de recolhimento" + documento() + " não está disponível para esta data" + kAbaDocumentos);
@@ -188,7 +188,7 @@ private:
         const std::string estado = txt(doc_[SG_ESTADO_DOC]);
         if (t_.localComEstado && nulo(doc_[SG_ESTADO_DOC])) erro(" - Estado" + documento() + R1);
         if (nulo(doc_[NM_MUNI_DOC])) erro(" - Município" + documento() + R1);
-        if (!nulo(doc_[SG_ESTADO_DOC]) && !t_.consultas.estadoExiste(estado)) erro(" - Estado" + documento() + R2);
+        if (!nulo(doc_[SG_ESTADO_DOC]) && !t_.locais.estadoExiste(estado)) erro(" - Estado" + documento() + R2);
         if (nulo(doc_[NM_MUNI_DOC])) return;
         if (!t_.localComEstado) {
             if (tipo_ == "FORA" && municipio_ != OutrosMunicipios && municipio_ != OutrosMunicipiosSemAcento &&
@@ -197,7 +197,7 @@ private:
             if (!CategoriaDeLocal(municipio_)) erro(" - Município" + documento() + R2);
             return;
         }
-        if (!t_.consultas.localExiste(estado, municipio_)) erro(" - Município" + documento() + R2);
+        if (!t_.locais.localExiste(estado, municipio_)) erro(" - Município" + documento() + R2);
         if (tipo_ == "FORA" && municipio_ == MunicipioAguaRoxa)
             aviso(" - Município" + documento() + " deve ser diferentes de ÁGUA ROXA para tipo FORA.");
     }

@@ -15,10 +15,6 @@ namespace {
 // one synchronous commit per corrected row.
 constexpr int kCorrecoesPorLote = 2000;
 
-// Place look-ups are kept per distinct place; a month typed with thousands of
-// different places only reads them again.
-constexpr size_t kLocaisGuardados = 4096;
-
 const Date k1900(1900, 1, 1);
 
 }  // namespace
@@ -28,74 +24,8 @@ bool anteriorA1900(const Value& data) {
     return !d || *d < k1900;
 }
 
-const Consultas::Codigo& Consultas::codigo(const std::string& nrServ) {
-    auto it = codigos_.find(nrServ);
-    if (it != codigos_.end()) return it->second;
-    Codigo c;
-    {
-        auto st = db_.prepared("SELECT 1 FROM servico WHERE NR_SERV = ?");
-        st->bind(1, nrServ);
-        c.noServico = st->step();
-    }
-    auto st = db_.prepared(
-        "SELECT DT_INI_SERV, DT_FIM_SERV, PC_ISS_SERV, TP_SERV FROM servico_detalhe WHERE NR_SERV = ? "
-        "ORDER BY DT_INI_SERV");
-    st->bind(1, nrServ);
-    while (st->step()) {
-        auto inicio = st->column(0).asDate();
-        if (!inicio) continue;
-        c.periodos.push_back({*inicio, st->column(1).asDate(), st->column(2).asDouble(), st->column(3).asString()});
-    }
-    return codigos_.emplace(nrServ, std::move(c)).first->second;
-}
-
-std::optional<Periodo> Consultas::servicoValido(const std::string& nrServ, const Value& dia) {
-    auto d = dia.asDate();
-    if (!d) return std::nullopt;
-    const Codigo& c = codigo(nrServ);
-    if (!c.noServico) return std::nullopt;
-    for (const Periodo& p : c.periodos)
-        if (p.cobre(*d)) return p;
-    return std::nullopt;
-}
-
-std::optional<Periodo> Consultas::periodoDoDetalhe(const std::string& nrServ, const Date& dia) {
-    for (const Periodo& p : codigo(nrServ).periodos)
-        if (p.cobre(dia)) return p;
-    return std::nullopt;
-}
-
-bool Consultas::procuraLocal(std::optional<UltimoLocal>& ultimo, const std::string& estado,
-                             const std::string& municipio) {
-    // Most documents of a month share their place with the one before.
-    if (ultimo && ultimo->estado == estado && ultimo->municipio == municipio) return ultimo->achou;
-    const bool achou = procuraNaTabela(estado, municipio);
-    ultimo = UltimoLocal{estado, municipio, achou};
-    return achou;
-}
-
-bool Consultas::procuraNaTabela(const std::string& estado, const std::string& municipio) {
-    std::string chave = estado + '\x1f' + municipio;
-    auto it = locais_.find(chave);
-    if (it != locais_.end()) return it->second;
-    auto st = db_.prepared(sql::qryEstado_Municipio);
-    st->bind("sg_estado", estado);
-    st->bind("nm_municipio", municipio);
-    bool achou = st->step();
-    if (locais_.size() >= kLocaisGuardados) locais_.clear();
-    locais_.emplace(std::move(chave), achou);
-    return achou;
-}
-
-bool Consultas::estadoExiste(const std::string& estado) { return procuraLocal(ultimoEstado_, estado, "-1"); }
-
-bool Consultas::localExiste(const std::string& estado, const std::string& municipio) {
-    // "-1" would make the query test the state alone; it names no municipality.
-    return municipio != "-1" && procuraLocal(ultimoLocal_, estado, municipio);
-}
-
 Trabalho::Trabalho(Database& db_, EstadoAnalise& estado_, Progress* progresso)
-    : db(db_), estado(estado_), consultas(db_), progresso_(progresso), loteProprio_(!db_.inTransaction()) {}
+    : db(db_), estado(estado_), servicos(db_), locais(db_), progresso_(progresso), loteProprio_(!db_.inTransaction()) {}
 
 Trabalho::~Trabalho() = default;
 

@@ -18,6 +18,8 @@
 #include "base/date.h"
 #include "base/value.h"
 #include "declaration/analysis.h"
+#include "domain/places.h"
+#include "domain/services.h"
 
 namespace zim {
 
@@ -37,47 +39,7 @@ inline bool comeca(const std::string& s, const char* prefixo) { return s.rfind(p
 // A null date or one before 1 January 1900.
 bool anteriorA1900(const Value& data);
 
-// A period of a service code in servico_detalhe.
-struct Periodo {
-    Date inicio;
-    std::optional<Date> fim;
-    double pcIss = 0;
-    std::string tpServ;
-    bool cobre(const Date& dia) const { return inicio <= dia && (!fim || *fim >= dia); }
-};
-
-class Consultas {
-public:
-    explicit Consultas(Database& db) : db_(db) {}
-    // qryValidaServico: the first period, by start, of a code of the service
-    // table that covers `dia`; none for a null day.
-    std::optional<Periodo> servicoValido(const std::string& codigo, const Value& dia);
-    // The service-period table alone (the code need not be in servico): the
-    // first period of the code valid on `dia`.
-    std::optional<Periodo> periodoDoDetalhe(const std::string& codigo, const Date& dia);
-    // qryEstado_Municipio with municipality "-1": the state is in the place table.
-    bool estadoExiste(const std::string& estado);
-    // qryEstado_Municipio: the state and municipality are a row together.
-    bool localExiste(const std::string& estado, const std::string& municipio);
-
-private:
-    struct Codigo {
-        bool noServico = false;
-        std::vector<Periodo> periodos;  // by start
-    };
-    const Codigo& codigo(const std::string& nrServ);
-    struct UltimoLocal {
-        std::string estado, municipio;
-        bool achou;
-    };
-    bool procuraLocal(std::optional<UltimoLocal>& ultimo, const std::string& estado, const std::string& municipio);
-    bool procuraNaTabela(const std::string& estado, const std::string& municipio);
-
-    Database& db_;
-    std::unordered_map<std::string, Codigo> codigos_;
-    std::unordered_map<std::string, bool> locais_;
-    std::optional<UltimoLocal> ultimoEstado_, ultimoLocal_;
-};
+using Periodo = PeriodoDeServico;
 
 // The declared service being walked (a dado_fiscal row) with its special
 // regime row, read as empty when there is none.
@@ -98,7 +60,9 @@ public:
 
     Database& db;
     EstadoAnalise& estado;
-    Consultas consultas;
+    // The look-ups the document checks repeat, each read once per code or place.
+    PeriodosDeServico servicos;
+    LocaisConhecidos locais;
     std::string cnpj, ccm;
     Date mes;
     std::string tpDec;              // the declarant's qualification

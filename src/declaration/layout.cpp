@@ -1,7 +1,5 @@
 #include "declaration/layout.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -12,117 +10,12 @@
 #include "base/currency.h"
 #include "base/erro.h"
 #include "base/globals.h"
+#include "fixed_width/cells.h"
+#include "fixed_width/windows1252.h"
 
 namespace zim {
 
 namespace {
-
-// One conversion descriptor per thread, its shift state reset before each
-// text: opening one costs more than converting a whole record.
-class Conversor {
-public:
-    Conversor() : cd_(iconv_open("WINDOWS-1252", "UTF-8")) {}
-    ~Conversor() {
-        if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
-    }
-    Conversor(const Conversor&) = delete;
-    Conversor& operator=(const Conversor&) = delete;
-
-    // The converted bytes, or the offset of the first character that has no
-    // Windows-1252 form.
-    bool converte(const std::string& in, std::string& out, size_t& erroEm) const {
-        if (cd_ == reinterpret_cast<iconv_t>(-1)) throw erro("Conversão para Windows-1252 indisponível neste sistema.");
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        out.assign(in.size(), '\0');  // never longer than its UTF-8 form
-        char* src = const_cast<char*>(in.data());
-        size_t srcLeft = in.size();
-        char* dst = out.data();
-        size_t dstLeft = out.size();
-        if (iconv(cd_, &src, &srcLeft, &dst, &dstLeft) == size_t(-1)) {
-            erroEm = in.size() - srcLeft;
-            return false;
-        }
-        out.resize(out.size() - dstLeft);
-        return true;
-    }
-
-private:
-    iconv_t cd_;
-};
-
-// The whole UTF-8 character that begins at `pos` (or the byte there, when
-// the text is not valid UTF-8).
-std::string caractereEm(std::string_view s, size_t pos) {
-    size_t fim = pos + 1;
-    while (fim < s.size() && (static_cast<unsigned char>(s[fim]) & 0xC0) == 0x80) ++fim;
-    return std::string(s.substr(pos, fim - pos));
-}
-
-Conversor& conversor() {
-    thread_local Conversor c;
-    return c;
-}
-
-// Copies the run of ASCII bytes at the start of `texto` to `destino` and
-// gives its length. Eight bytes are tested and copied at a time, as most of
-// a month's texts are plain ASCII; nothing is written past the run.
-size_t copiaAscii(std::string_view texto, char* destino) {
-    size_t i = 0;
-    for (std::uint64_t oito = 0; i + 8 <= texto.size(); i += 8) {
-        std::memcpy(&oito, texto.data() + i, 8);
-        if (oito & 0x8080808080808080ULL) break;
-        std::memcpy(destino + i, &oito, 8);
-    }
-    for (; i < texto.size() && static_cast<unsigned char>(texto[i]) < 0x80; ++i) destino[i] = texto[i];
-    return i;
-}
-
-// escreveCp1252 from the first byte that is not ASCII (at `i`; the bytes
-// before it are already at `destino`).
-[[gnu::noinline]] char* escreveCp1252DesdeNaoAscii(std::string_view texto, size_t i, char* const destino,
-                                                    size_t& erroEm) {
-    char* fora = destino + i;
-    while (i < texto.size()) {
-        const auto c = static_cast<unsigned char>(texto[i]);
-        const auto seguinte = i + 1 < texto.size() ? static_cast<unsigned char>(texto[i + 1]) : 0;
-        if (c == 0xC2 && seguinte >= 0xA0 && seguinte <= 0xBF) {
-            *fora++ = char(seguinte);
-        } else if (c == 0xC3 && seguinte >= 0x80 && seguinte <= 0xBF) {
-            *fora++ = char(seguinte + 0x40);
-        } else {
-            std::string convertido;
-            if (!conversor().converte(std::string(texto), convertido, erroEm)) return nullptr;
-            std::memcpy(destino, convertido.data(), convertido.size());
-            return destino + convertido.size();
-        }
-        const size_t ascii = copiaAscii(texto.substr(i + 2), fora);
-        fora += ascii;
-        i += 2 + ascii;
-    }
-    return fora;
-}
-
-// Writes the Windows-1252 form of `texto` at `destino`, which has room for
-// texto.size() bytes (a character never takes more bytes there than in
-// UTF-8), and returns the end of what it wrote. ASCII and the Latin-1
-// letters (U+00A0 to U+00FF, the same byte values in Windows-1252) are
-// converted here; any other character sends the whole text through iconv.
-// Null, with the offset of the character, when one has no Windows-1252 form.
-// Plain ASCII, the common case, is only copied.
-inline char* escreveCp1252(std::string_view texto, char* destino, size_t& erroEm) {
-    const size_t ascii = copiaAscii(texto, destino);
-    if (ascii == texto.size()) return destino + ascii;
-    return escreveCp1252DesdeNaoAscii(texto, ascii, destino, erroEm);
-}
-
-// The same, appended to `saida`.
-bool acrescentaCp1252(std::string_view texto, std::string& saida, size_t& erroEm) {
-    const size_t inicio = saida.size();
-    saida.resize(inicio + texto.size());
-    char* fim = escreveCp1252(texto, saida.data() + inicio, erroEm);
-    saida.resize(fim ? size_t(fim - saida.data()) : inicio);
-    return fim != nullptr;
-}
 
 // Digits of an integer, as the T and Z encodings write a number.
 std::string_view digitos(std::int64_t n, char (&buffer)[24]) {
@@ -138,7 +31,7 @@ std::string_view aparado(std::string_view t) {
 
 [[noreturn]] void recusaTexto(const char* tipo, const char* campo, std::string_view texto, size_t erroEm) {
     throw erro("O campo " + std::string(campo) + " do registro " + tipo + " contém o caractere \"" +
-               caractereEm(texto, erroEm) +
+               CaractereEm(texto, erroEm) +
                "\", que não existe no código de página Windows-1252 do arquivo de declaração:\r\"" +
                std::string(texto) + "\"\rCorrija o texto e gere o arquivo novamente.");
 }
@@ -147,7 +40,7 @@ std::string_view aparado(std::string_view t) {
 // field, the record and the character.
 void acrescentaTextoCp1252(const char* tipo, const char* campo, std::string_view texto, std::string& saida) {
     size_t erroEm = 0;
-    if (!acrescentaCp1252(texto, saida, erroEm)) recusaTexto(tipo, campo, texto, erroEm);
+    if (!AcrescentaWindows1252(texto, saida, erroEm)) recusaTexto(tipo, campo, texto, erroEm);
 }
 
 // One line being formatted at the end of `saida`, field after field, in
@@ -170,12 +63,12 @@ public:
     // Left-aligned, padded with blanks, cut to the width; null is blanks.
     void T(const CampoLido& valor, int largura) {
         char buffer[24];
-        ajusta(textoDe(valor, buffer), largura, ' ', true);
+        p_ = celula::T(p_, textoDe(valor, buffer), size_t(largura));
     }
     // Left-padded with "0", cut to the width; null is zeros.
     void Z(const CampoLido& valor, int largura) {
         char buffer[24];
-        ajusta(textoDe(valor, buffer), largura, '0', false);
+        p_ = celula::Z(p_, textoDe(valor, buffer), size_t(largura));
     }
     // An amount or percentage in hundredths (Currency::hundredthsRounded),
     // then as Z; null is 0.
@@ -187,28 +80,12 @@ public:
             case CampoLido::Type::Real: numero = valor.real; break;
             case CampoLido::Type::Text: numero = Value(std::string(valor.text)).asDouble(); break;
         }
-        CampoLido centesimos;
-        centesimos.type = CampoLido::Type::Integer;
-        centesimos.integer =
-            valor.type == CampoLido::Type::Null ? 0 : Currency::fromDouble(numero).hundredthsRounded();
-        Z(centesimos, largura);
+        p_ = celula::V(p_, valor.type == CampoLido::Type::Null ? Currency() : Currency::fromDouble(numero),
+                       size_t(largura));
     }
     // "dd/mm/yyyy" of a stored date; anything else is 10 blanks.
     void D(const CampoLido& valor) {
-        if (valor.type != CampoLido::Type::Text) return ajusta({}, 10, ' ', true);
-        const std::string_view t = valor.text;
-        if (Date::fromIso(t)) {
-            // A valid "yyyy-mm-dd" is shown with the same digits.
-            std::memcpy(p_, t.data() + 8, 2);
-            p_[2] = '/';
-            std::memcpy(p_ + 3, t.data() + 5, 2);
-            p_[5] = '/';
-            std::memcpy(p_ + 6, t.data(), 4);
-            p_ += 10;
-            return;
-        }
-        const std::optional<Date> data = Date::fromDisplay(t);
-        ajusta(data ? data->display() : std::string(), 10, ' ', true);
+        p_ = valor.type == CampoLido::Type::Text ? celula::D(p_, valor.text) : celula::T(p_, {}, celula::kLarguraData);
     }
 
 private:
@@ -223,16 +100,6 @@ private:
         }
         return valor.text;
     }
-    // The text in exactly `largura` bytes: its first ones when longer.
-    void ajusta(std::string_view texto, int largura, char preenche, bool aEsquerda) {
-        const auto l = size_t(largura);
-        const size_t n = std::min(texto.size(), l);
-        char* const texto0 = aEsquerda ? p_ : p_ + (l - n);
-        std::memset(aEsquerda ? p_ + n : p_, preenche, l - n);
-        if (n > 0) std::memcpy(texto0, texto.data(), n);  // an empty text may have no bytes at all
-        p_ += l;
-    }
-
     Pacote& saida_;
     char* p_;
 };
@@ -384,14 +251,6 @@ bool convertido(Codigo codigo, bool comEstado) {
 
 }  // namespace
 
-// Plain ASCII is the same bytes in Windows-1252: most fields skip iconv.
-std::optional<std::string> ParaWindows1252(const std::string& utf8) {
-    std::string out;
-    size_t erroEm = 0;
-    if (!acrescentaCp1252(utf8, out, erroEm)) return std::nullopt;
-    return out;
-}
-
 bool MesComEstado(const Date& mes) { return mes >= *Date::fromDisplay(DataVigenciaVersao); }
 
 std::string ColunasDoRegistro(const LayoutRegistro& layout) {
@@ -438,7 +297,7 @@ void EmpacotaRegistro(const LayoutRegistro& layout, const Statement& linha, bool
                 p += sizeof(std::uint32_t);
                 if (convertido(layout.campos[i].codigo, comEstado)) {
                     size_t erroEm = 0;
-                    char* fim = escreveCp1252(v.text, p, erroEm);
+                    char* fim = EscreveWindows1252(v.text, p, erroEm);
                     if (!fim) {
                         pacote.corta(inicio);  // nothing of a refused record is left
                         recusaTexto(layout.tipo, layout.campos[i].campo, v.text, erroEm);

@@ -17,10 +17,6 @@
 
 namespace zim {
 
-// The Windows-1252 bytes of a UTF-8 text, or nothing when one of its
-// characters has no form in that code page.
-std::optional<std::string> ParaWindows1252(const std::string& utf8);
-
 // Places carry a state from this month on (DataVigenciaVersao).
 bool MesComEstado(const Date& mes);
 

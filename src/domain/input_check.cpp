@@ -64,6 +64,7 @@ void exigeLargura(const std::string& campo, std::string_view text, size_t largur
 
 std::string digitosDaMascara(const std::string& campo, std::string_view valor, std::string_view mascara,
                              size_t minimo) {
+    mascara = mascara.substr(0, mascara.find(';'));
     size_t maximo = 0;
     for (char m : mascara) maximo += m == '9';
     const bool soDigitos = valor.find_first_not_of("0123456789") == std::string_view::npos;

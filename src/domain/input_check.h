@@ -20,7 +20,8 @@ void exigeTextoLimpo(const std::string& campo, std::string_view text);
 void exigeLargura(const std::string& campo, std::string_view text, size_t largura);
 
 // The digits of a value typed under `mascara` ('9' a digit, anything else
-// punctuation): either the digits alone, from `minimo` to the mask's count,
+// punctuation; a mask of the register's form, "99.999-999;0; ", counts up to
+// its first ';'): either the digits alone, from `minimo` to the mask's count,
 // or the whole mask filled in. Anything else is refused naming `campo`.
 std::string digitosDaMascara(const std::string& campo, std::string_view valor, std::string_view mascara,
                              size_t minimo);

@@ -8,30 +8,59 @@ namespace zim {
 
 namespace {
 
-// qryEstado_Municipio compares both in upper case; "-1" looks the state up alone.
-bool encontra(Query& qryEstado_Municipio, const std::string& estado, const std::string& municipio) {
-    qryEstado_Municipio.setParam("sg_estado", estado);
-    qryEstado_Municipio.setParam("nm_municipio", municipio);
-    qryEstado_Municipio.open();
-    bool found = !qryEstado_Municipio.isEmpty();
-    qryEstado_Municipio.close();
-    return found;
-}
-
-ResultadoLocal valida(Query& qryEstado_Municipio, const std::string& estado, const std::string& municipio,
-                      const Date& mesIncidencia) {
-    if (!estado.empty() && !encontra(qryEstado_Municipio, estado, "-1")) return ResultadoLocal::EstadoDesconhecido;
-    if (!LocalComEstado(mesIncidencia))
-        return CategoriaDeLocal(municipio) ? ResultadoLocal::Valido : ResultadoLocal::CategoriaInvalida;
-    // "-1" would make the look-up test the state alone; it names no municipality.
-    bool conhecido = municipio != "-1" && encontra(qryEstado_Municipio, estado, municipio);
-    return conhecido ? ResultadoLocal::Valido : ResultadoLocal::ParDesconhecido;
-}
+// Place look-ups are kept per distinct place; a month typed with thousands of
+// different places only reads them again.
+constexpr size_t kLocaisGuardados = 4096;
 
 }  // namespace
 
+bool LocaisConhecidos::procuraLocal(std::optional<UltimoLocal>& ultimo, const std::string& estado,
+                                    const std::string& municipio) {
+    if (ultimo && ultimo->estado == estado && ultimo->municipio == municipio) return ultimo->achou;
+    const bool achou = procuraNaTabela(estado, municipio);
+    ultimo = UltimoLocal{estado, municipio, achou};
+    return achou;
+}
+
+// qryEstado_Municipio compares both in upper case; "-1" looks the state up alone.
+bool LocaisConhecidos::procuraNaTabela(const std::string& estado, const std::string& municipio) {
+    std::string chave = estado + '\x1f' + municipio;
+    auto it = locais_.find(chave);
+    if (it != locais_.end()) return it->second;
+    auto st = db_.prepared(sql::qryEstado_Municipio);
+    st->bind("sg_estado", estado);
+    st->bind("nm_municipio", municipio);
+    bool achou = st->step();
+    if (locais_.size() >= kLocaisGuardados) locais_.clear();
+    locais_.emplace(std::move(chave), achou);
+    return achou;
+}
+
+bool LocaisConhecidos::estadoExiste(const std::string& estado) { return procuraLocal(ultimoEstado_, estado, "-1"); }
+
+bool LocaisConhecidos::localExiste(const std::string& estado, const std::string& municipio) {
+    // "-1" would make the query test the state alone; it names no municipality.
+    return municipio != "-1" && procuraLocal(ultimoLocal_, estado, municipio);
+}
+
+ResultadoLocal ValidaLocal(LocaisConhecidos& locais, const std::string& estado, const std::string& municipio,
+                           const Date& mesIncidencia) {
+    if (!estado.empty() && !locais.estadoExiste(estado)) return ResultadoLocal::EstadoDesconhecido;
+    if (!LocalComEstado(mesIncidencia))
+        return CategoriaDeLocal(municipio) ? ResultadoLocal::Valido : ResultadoLocal::CategoriaInvalida;
+    return locais.localExiste(estado, municipio) ? ResultadoLocal::Valido : ResultadoLocal::ParDesconhecido;
+}
+
 bool CategoriaDeLocal(const std::string& municipio) {
     return municipio == MunicipioAguaRoxa || municipio == MunicipioAguaRoxaSemAcento || ForaDoMunicipio(municipio);
+}
+
+bool PropoeMunicipioDoEstado(Cursor& linha, const char* campoEstado, const char* campoMunicipio, bool mesComEstado) {
+    if (!mesComEstado || !linha.inEdit() || linha.asString(campoEstado) != EstadoAguaRoxa ||
+        linha.asString(campoMunicipio) == MunicipioAguaRoxa)
+        return false;
+    linha.set(campoMunicipio, MunicipioAguaRoxa);
+    return true;
 }
 
 bool ForaDoMunicipio(const std::string& municipio) {
@@ -42,13 +71,13 @@ bool LocalComEstado(const Date& mesIncidencia) { return mesIncidencia >= *Date::
 
 ResultadoLocal ValidaLocal(Database& db, const std::string& estado, const std::string& municipio,
                            const Date& mesIncidencia) {
-    Query qryEstado_Municipio(db, "qryEstado_Municipio", sql::qryEstado_Municipio);
-    return valida(qryEstado_Municipio, estado, municipio, mesIncidencia);
+    LocaisConhecidos locais(db);
+    return ValidaLocal(locais, estado, municipio, mesIncidencia);
 }
 
 ResultadoLocal ValidaLocal(Tdtm& dtm, const std::string& estado, const std::string& municipio,
                            const Date& mesIncidencia) {
-    return valida(dtm.qryEstado_Municipio, estado, municipio, mesIncidencia);
+    return ValidaLocal(dtm.DBZIM, estado, municipio, mesIncidencia);
 }
 
 namespace {

@@ -62,3 +62,45 @@ void qryDado_FiscalCalcFields(Tdtm& dtm, Query& qryDado_Fiscal) {
 }
 
 }  // namespace zim
+
+namespace zim {
+
+const PeriodosDeServico::Codigo& PeriodosDeServico::codigo(const std::string& nrServ) {
+    auto it = codigos_.find(nrServ);
+    if (it != codigos_.end()) return it->second;
+    Codigo c;
+    {
+        auto st = db_.prepared("SELECT 1 FROM servico WHERE NR_SERV = ?");
+        st->bind(1, nrServ);
+        c.noServico = st->step();
+    }
+    auto st = db_.prepared(
+        "SELECT DT_INI_SERV, DT_FIM_SERV, PC_ISS_SERV, TP_SERV FROM servico_detalhe WHERE NR_SERV = ? "
+        "ORDER BY DT_INI_SERV");
+    st->bind(1, nrServ);
+    while (st->step()) {
+        auto inicio = st->column(0).asDate();
+        if (!inicio) continue;
+        c.periodos.push_back({*inicio, st->column(1).asDate(), st->column(2).asDouble(), st->column(3).asString()});
+    }
+    return codigos_.emplace(nrServ, std::move(c)).first->second;
+}
+
+std::optional<PeriodoDeServico> PeriodosDeServico::servicoValido(const std::string& nrServ, const Value& dia) {
+    auto d = dia.asDate();
+    if (!d) return std::nullopt;
+    return servicoValido(nrServ, *d);
+}
+
+std::optional<PeriodoDeServico> PeriodosDeServico::servicoValido(const std::string& nrServ, const Date& dia) {
+    if (!codigo(nrServ).noServico) return std::nullopt;
+    return periodoDoDetalhe(nrServ, dia);
+}
+
+std::optional<PeriodoDeServico> PeriodosDeServico::periodoDoDetalhe(const std::string& nrServ, const Date& dia) {
+    for (const PeriodoDeServico& p : codigo(nrServ).periodos)
+        if (p.cobre(dia)) return p;
+    return std::nullopt;
+}
+
+}  // namespace zim

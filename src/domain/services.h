@@ -1,14 +1,53 @@
 #pragma once
 // Availability and rate of a service or collection code on a date, and the
 // calculated fields of the report query qryDado_Fiscal.
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "base/date.h"
 
 namespace zim {
 
+class Database;
 class Query;
 class Tdtm;
+class Value;
+
+// A period of a service code in servico_detalhe.
+struct PeriodoDeServico {
+    Date inicio;
+    std::optional<Date> fim;
+    double pcIss = 0;
+    std::string tpServ;
+    bool cobre(const Date& dia) const { return inicio <= dia && (!fim || *fim >= dia); }
+};
+
+// The service periods of the codes a batch meets (a month analysed, a file
+// imported), each code read from the store once: the same answers as
+// qryValidaServico at the cost of a map look-up per document.
+class PeriodosDeServico {
+public:
+    explicit PeriodosDeServico(Database& db) : db_(db) {}
+    // qryValidaServico: the first period, by start, of a code of the service
+    // table that covers `dia`; none for a null day.
+    std::optional<PeriodoDeServico> servicoValido(const std::string& codigo, const Value& dia);
+    std::optional<PeriodoDeServico> servicoValido(const std::string& codigo, const Date& dia);
+    // The service-period table alone (the code need not be in servico): the
+    // first period of the code valid on `dia`.
+    std::optional<PeriodoDeServico> periodoDoDetalhe(const std::string& codigo, const Date& dia);
+
+private:
+    struct Codigo {
+        bool noServico = false;
+        std::vector<PeriodoDeServico> periodos;  // by start
+    };
+    const Codigo& codigo(const std::string& nrServ);
+
+    Database& db_;
+    std::unordered_map<std::string, Codigo> codigos_;
+};
 
 // Opens qryValidaServico with the code and the date. True when a period of
 // the code covers the date; the query then stays open on that period, so

@@ -236,14 +236,6 @@ void RegrasDocumento_recebido::postError(Cursor&, const std::exception& error) {
     throw erro(mensagemFalhaGravacao(error));
 }
 
-void RegrasDocumento_recebido::afterScroll(Cursor&) {
-    if (dtm_.session.onDocumentViewScrolled) dtm_.session.onDocumentViewScrolled();
-}
-
-void RegrasDocumento_recebido::beforeClose(Cursor&) {
-    if (dtm_.session.onDocumentViewClosed) dtm_.session.onDocumentViewClosed();
-}
-
 void RegrasDocumento_recebido::calcFields(Cursor& doc) {
     const auto iss = IssRetidoCalculado(doc.field("PC_ISS_RET"), doc.field("VL_DOC"), doc.field("VL_BASE_DOC"));
     doc.setCalc("VL_ISS_RET", iss ? Value(*iss) : Value());

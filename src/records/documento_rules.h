@@ -37,8 +37,6 @@ public:
     void change(Cursor& doc, const std::string& field) override;
     void beforePost(Cursor& doc) override;
     void postError(Cursor& doc, const std::exception& error) override;
-    void afterScroll(Cursor& doc) override;
-    void beforeClose(Cursor& doc) override;
     void calcFields(Cursor& doc) override;
 
 private:

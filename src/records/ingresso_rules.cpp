@@ -171,12 +171,6 @@ void IngressoConsumidoCalc::calcFields(Cursor& ing) {
     ing.setCalc("VL_ISS_ING", iss);
 }
 
-// The sub-tab's totals belong to the rows the view showed.
-void RegrasIngresso::beforeClose(Cursor&) {
-    if (tipo_ == TipoIngresso::Consumido && dtm_.session.onConsumedTicketViewClosed)
-        dtm_.session.onConsumedTicketViewClosed();
-}
-
 void AnexaRegrasIngresso(Tdtm& dtm) {
     dtm.tblIngressoChancelado.addRules(dtm.own<RegrasIngresso>(dtm, TipoIngresso::Chancelado));
     dtm.tblIngressoConsumido.addRules(dtm.own<RegrasIngresso>(dtm, TipoIngresso::Consumido));

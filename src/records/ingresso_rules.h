@@ -56,7 +56,6 @@ public:
     void change(Cursor& ing, const std::string& field) override;
     void beforePost(Cursor& ing) override;
     void postError(Cursor& ing, const std::exception& error) override;
-    void beforeClose(Cursor& ing) override;
 
 private:
     Tdtm& dtm_;

@@ -488,10 +488,6 @@ void RegrasNF_emitida::afterScroll(Cursor& nf) {
             ComplementoAplicavel(nf.asString("TP_NF"), nf.asString("TP_SERIE_NF"), nf.asString("IN_SIT_NF")));
 }
 
-void RegrasNF_emitida::beforeClose(Cursor&) {
-    if (dtm_.session.onInvoiceViewClosed) dtm_.session.onInvoiceViewClosed();
-}
-
 void AnexaRegrasNF_emitida(Tdtm& dtm) { dtm.tblNF_emitida.addRules(dtm.own<RegrasNF_emitida>(dtm)); }
 
 }  // namespace zim

@@ -37,7 +37,6 @@ public:
     void afterPost(Cursor& nf) override;
     void beforeDelete(Cursor& nf) override;
     void afterScroll(Cursor& nf) override;
-    void beforeClose(Cursor& nf) override;
 
 private:
     Tdtm& dtm_;

@@ -14,6 +14,7 @@
 #include "base/erro.h"
 #include "base/globals.h"
 #include "store/database.h"
+#include "store/migrations.h"
 #include "store/reference_data.h"
 #include "store/schema.h"
 
@@ -85,7 +86,8 @@ void verifyBuiltStore(const std::string& building) {
     Database db(building, false);
     if (db.journalMode() != "wal")
         throw StoreError("O banco de dados " + building + " não ficou no modo WAL: o disco falhou ao gravá-lo.");
-    if (!schemaComplete(db, true) || db.scalar("PRAGMA quick_check").asString() != "ok")
+    if (!schemaComplete(db, true) || storedSchemaVersion(db) != kSchemaVersion ||
+        db.scalar("PRAGMA quick_check").asString() != "ok")
         throw StoreError("O banco de dados " + building + " não foi gravado por inteiro: o disco falhou ao gravá-lo.");
     db.close();
 }
@@ -191,10 +193,18 @@ std::string openingFailure(const std::string& file, const std::exception& e) {
     return "O banco de dados " + file + " não pode ser aberto.\r" + e.what();
 }
 
-// A store made before its tables referenced their owners is copied beside
-// itself (zim.db.copia-N, a consistent snapshot on the disk), then its
-// declarant tables are rebuilt with foreign keys in one transaction.
-void upgradeToForeignKeys(Database& db, const std::string& file) {
+// A store written by a later version of the program: its layout is unknown
+// here, so it is neither read nor changed.
+std::string newerStore(const std::string& folder, const std::string& file, int version) {
+    return "A pasta de dados " + folder + " foi gravada por uma versão mais nova do Sistema ZIM (o banco de dados " +
+           file + " está na versão " + std::to_string(version) + "; esta versão do programa conhece até a versão " +
+           std::to_string(kSchemaVersion) + ").\rEsta versão do Sistema ZIM não pode abri-la, e nada foi alterado nela."
+           "\rInstale a versão mais nova do Sistema ZIM para usar estes dados.";
+}
+
+// A consistent snapshot of the store on the disk beside it (zim.db.copia-N,
+// the first N free), taken before it is changed. Returns its name.
+std::string copyBeside(Database& db, const std::string& file) {
     std::string copy;
     std::error_code ec;
     for (int n = 1; copy.empty() || fs::exists(copy, ec); ++n) copy = file + ".copia-" + std::to_string(n);
@@ -205,20 +215,46 @@ void upgradeToForeignKeys(Database& db, const std::string& file) {
         removeDatabaseFiles(copy);
         throw;
     }
-    addForeignKeys(db);
+    return copy;
 }
 
-// Opens a store without taking its write lock unless something is missing:
-// the log mode of a store made elsewhere, or tables and indexes added to the
-// definitions since the store was made.
+std::string upgradeFailure(const std::string& file, const std::string& copy, const MigrationError& e) {
+    return openingFailure(file, e) + "\rA atualização do banco de dados para a versão " +
+           std::to_string(e.failedVersion()) + " (" + e.description() + ") foi desfeita: ele está na versão " +
+           std::to_string(e.reached()) + ". A cópia feita antes da atualização está em " + copy + ".";
+}
+
+// Brings an older store to the program's layout: once, a copy beside it,
+// then each migration after its number in a transaction of its own. A store
+// from before the numbering is recognised by what it has and given its number.
+void upgrade(Database& db, const std::string& file, int version) {
+    const bool numbered = version != 0;
+    if (!numbered) version = recogniseUnnumberedLayout(db);
+    if (version == kSchemaVersion) {
+        if (!numbered) setSchemaVersion(db, version);
+        return;
+    }
+    const std::string copy = copyBeside(db, file);
+    try {
+        runMigrations(db, version);
+    } catch (const MigrationError& e) {
+        throw erro(upgradeFailure(file, copy, e));
+    }
+}
+
+// Opens a store without taking its write lock unless something must change:
+// the log mode of a store made elsewhere, or the layout of an older store. A
+// store of a later version is refused before anything is written to it.
 void openExisting(const std::string& folder, const std::string& file) {
     checkFileBeforeOpening(folder, file);
     try {
         Database db(file, false);
         if (!isZimStore(db)) throw erro(notOurs(file));
+        const int version = storedSchemaVersion(db);
+        if (version < 0) throw erro(notOurs(file));  // no layout of this program has one
+        if (version > kSchemaVersion) throw erro(newerStore(folder, file, version));
         if (db.journalMode() != "wal") db.useWriteAheadLog();
-        if (!schemaComplete(db, false)) createSchema(db, false);
-        if (!foreignKeysInPlace(db)) upgradeToForeignKeys(db, file);
+        if (version != kSchemaVersion) upgrade(db, file, version);
         db.close();
     } catch (const erro&) {
         throw;

@@ -3,7 +3,6 @@
 #include <map>
 #include <stdexcept>
 
-#include "base/erro.h"
 #include "store/database.h"
 
 namespace zim {
@@ -185,8 +184,8 @@ std::string columnList(const std::vector<std::string>& fields, bool nocase) {
     return s;
 }
 
-std::string createTableSql(const TableDef& t, const std::string& name) {
-    std::string sql = "CREATE TABLE IF NOT EXISTS " + name + " (";
+std::string createTableSql(const TableDef& t) {
+    std::string sql = "CREATE TABLE IF NOT EXISTS " + t.name + " (";
     bool first = true;
     for (const auto& f : t.fields) {
         if (!first) sql += ", ";
@@ -200,8 +199,6 @@ std::string createTableSql(const TableDef& t, const std::string& name) {
                columnList(fk.fields, false) + ")" + (fk.followsOwnerKey ? " ON UPDATE CASCADE" : "");
     return sql + ")";
 }
-
-std::string createTableSql(const TableDef& t) { return createTableSql(t, t.name); }
 
 }  // namespace
 
@@ -273,86 +270,17 @@ bool schemaComplete(Database& db, bool withUpdateTables) {
     return true;
 }
 
-bool foreignKeysInPlace(Database& db) {
-    for (const auto& table : declarantTables()) {
-        const auto& keys = foreignKeysOf(table);
-        if (keys.empty()) continue;
-        if (db.scalar("SELECT count(*) FROM pragma_foreign_key_list(?)", {table}).asInt() == 0) return false;
-        long long following = 0;
-        for (const auto& fk : keys) following += fk.followsOwnerKey;
-        if (db.scalar("SELECT count(DISTINCT id) FROM pragma_foreign_key_list(?) WHERE on_update = 'CASCADE'", {table})
-                .asInt() != following)
-            return false;
-    }
-    return true;
-}
-
-namespace {
-
-std::string matchesOwner(const std::string& child, const ForeignKeyDef& fk) {
-    std::string where;
-    for (const auto& f : fk.fields) where += (where.empty() ? "" : " AND ") + fk.parent + "." + f + " = " + child + "." + f;
-    return where;
-}
-
-// SQLite's way to change a table's constraints: a new table, the rows
-// copied, the old one dropped and the new one renamed; indexes go with the
-// dropped table and are made again under their names.
-void rebuildWithForeignKeys(Database& db, const TableDef& t) {
-    const std::string fresh = t.name + "__com_chaves";
-    std::vector<std::string> names;
-    for (const auto& f : t.fields) names.push_back(f.name);
-    const std::string cols = columnList(names, false);
-    db.exec("DROP TABLE IF EXISTS " + fresh);
-    db.exec(createTableSql(t, fresh));
-    db.exec("INSERT INTO " + fresh + " (" + cols + ") SELECT " + cols + " FROM " + t.name);
-    db.exec("DROP TABLE " + t.name);
-    db.exec("ALTER TABLE " + fresh + " RENAME TO " + t.name);
-    for (const auto& i : t.indexes)
-        db.exec("CREATE INDEX IF NOT EXISTS " + indexName(t, i) + " ON " + t.name + " (" +
-                columnList(i.fields, i.caseInsensitive) + ")");
-}
-
-}  // namespace
-
-long long addForeignKeys(Database& db) {
-    // Foreign keys cannot be switched inside a transaction; while tables are
-    // swapped they would see parents missing for a moment.
-    db.exec("PRAGMA foreign_keys=OFF");
-    long long leftOut = 0;
-    try {
-        Transaction tx(db);
-        for (const auto& table : declarantTables()) {
-            if (foreignKeysOf(table).empty()) continue;
-            rebuildWithForeignKeys(db, tableDef(table));
-            // Masters come first in declarantTables, so an owner removed here
-            // takes its own rows with it further down.
-            for (const auto& fk : foreignKeysOf(table))
-                leftOut += db.run("DELETE FROM " + table + " WHERE NOT EXISTS (SELECT 1 FROM " + fk.parent +
-                                  " WHERE " + matchesOwner(table, fk) + ")");
-        }
-        if (db.scalar("SELECT count(*) FROM pragma_foreign_key_check").asInt() != 0)
-            throw StoreError("As chaves estrangeiras do banco de dados não conferem depois da atualização.");
-        tx.commit();
-    } catch (...) {
-        db.exec("PRAGMA foreign_keys=ON");
-        throw;
-    }
-    db.exec("PRAGMA foreign_keys=ON");
-    return leftOut;
-}
-
 void createSchema(Database& db, bool withUpdateTables) {
     Transaction tx(db);
     for (const auto& t : schemaTables()) {
         if (isUpdateTable(t.name) && !withUpdateTables) continue;
         db.exec(createTableSql(t));
         // Index names are per database in SQLite, so they carry the table name.
-        // Run on every start, so an index added here reaches existing data folders.
         for (const auto& i : t.indexes)
             db.exec("CREATE INDEX IF NOT EXISTS " + indexName(t, i) + " ON " + t.name + " (" +
                     columnList(i.fields, i.caseInsensitive) + ")");
     }
+    db.exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
     tx.commit();
 }
 

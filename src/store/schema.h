@@ -61,21 +61,18 @@ const TableDef& tableDef(const std::string& name);
 // The ten tables that belong to declarants, in dependency order (masters first).
 const std::vector<std::string>& declarantTables();
 
-// Creates every missing table and index (idempotent). The update tables are
-// created only when asked: in an existing data folder they come from an
-// installation, and their absence is reported, not papered over.
+// The layout these definitions describe, as stores carry it in SQLite's
+// user_version (see migrations.h: a table or index added here comes with the
+// migration that adds it to older stores, and this number becomes its number).
+inline constexpr int kSchemaVersion = 6;
+
+// Makes every table and index of a new store and numbers the store
+// kSchemaVersion, in one transaction. The update tables are made only when
+// asked: in an existing data folder they come from an installation, and
+// their absence is reported, not papered over.
 void createSchema(Database& db, bool withUpdateTables);
 bool isUpdateTable(const std::string& name);
-// True when every table and index createSchema would make is there already,
-// so opening a store needs no write.
+// True when every table and index createSchema would make is there.
 bool schemaComplete(Database& db, bool withUpdateTables);
-// True when every declarant table of the store has its foreign keys, those
-// that follow their owner's key included.
-bool foreignKeysInPlace(Database& db);
-// Rebuilds the declarant tables made without foreign keys (SQLite cannot add
-// them to a table), keeping their rows and index names, in one transaction.
-// Rows whose owner is gone, which no view can reach, are left out. Returns
-// how many were left out.
-long long addForeignKeys(Database& db);
 
 }  // namespace zim

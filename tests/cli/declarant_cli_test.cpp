@@ -17,7 +17,7 @@ using Cli = test::CliNaPasta;
 const std::vector<std::string> kEmpresa = {
     "declarante", "incluir", "TP_DEC=1", "CD_CNPJ_CPF_DEC=11.222.333/0001-81", "CD_CCM_DEC=1.234.567-9",
     "NM_RZSOC_DEC=empresa água roxa", "CD_LOGR_DEC=rua", "NM_LOGR_DEC=das flores", "NR_LOGR_DEC=10",
-    "NM_BAIR_DEC=centro", "CD_CEP_DEC=01001-000", "NR_SERV=17141", "NR_SERV=12021"};
+    "NM_BAIR_DEC=centro", "CD_CEP_DEC=01.001-000", "NR_SERV=17141", "NR_SERV=12021"};
 
 TEST(DeclarantCli, RegisterListOpenMonthAndDeleteEverything) {
     Cli cli;

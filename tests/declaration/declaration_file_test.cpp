@@ -2,7 +2,6 @@
 // the trailer digest, money in hundredths, the table digest, the refusal of
 // text without a Windows-1252 form and the file put in place whole or not at all.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 #include <sys/resource.h>
 
 #include <csignal>
@@ -17,6 +16,7 @@
 #include "base/progress.h"
 #include "declaration/block_writer.h"
 #include "declaration/declaration_file.h"
+#include "declaration/digest.h"
 #include "support/declaration_rows.h"
 #include "support/fixture.h"
 #include "support/synthetic_month.h"
@@ -26,30 +26,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string md5(const std::string& bytes) {
-    unsigned char d[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    EVP_Digest(bytes.data(), bytes.size(), d, &n, EVP_md5(), nullptr);
-    std::string out;
-    char hex[3];
-    for (unsigned i = 0; i < n; ++i) {
-        std::snprintf(hex, sizeof hex, "%02x", d[i]);
-        out += hex;
-    }
-    return out;
-}
-
-// The trailer's rule computed here on its own: each line without its CR LF,
-// from the fifth byte on, then its record type, then CR LF, in one MD5.
+// The trailer's digest of a file's lines up to the trailer, as the program
+// computes it.
 std::string digestoDasLinhas(const std::string& arquivo) {
-    std::string entrada;
+    DigestoArquivo digesto;
     size_t ini = 0;
     for (size_t fim; (fim = arquivo.find("\r\n", ini)) != std::string::npos; ini = fim + 2) {
-        const std::string l = arquivo.substr(ini, fim - ini);
-        if (l.rfind("0999", 0) == 0) break;
-        entrada += l.substr(4) + l.substr(0, 4) + "\r\n";
+        const std::string_view l = std::string_view(arquivo).substr(ini, fim - ini);
+        if (l.substr(0, 4) == "0999") break;
+        digesto.linha(l);
     }
-    return md5(entrada);
+    return digesto.hex();
 }
 
 class DeclarationFile : public ::testing::Test {
@@ -97,17 +84,30 @@ TEST_F(DeclarationFile, WritesTheExpectedFilesByteForByte) {
     EXPECT_EQ(empresaArquivo.find("\xC3\x83"), std::string::npos);
 }
 
+// Digests below were computed once with md5sum over the bytes described.
+TEST(DigestoArquivo, IsTheMd5OfEachLineFromItsFifthByteThenItsRecordTypeThenCrLf) {
+    DigestoArquivo digesto;
+    digesto.linha("0001ABC");
+    digesto.linha("0002DE");
+    EXPECT_EQ(digesto.hex(), "0cdfd905a09516e03496d032191767c8");  // of "ABC0001\r\nDE0002\r\n"
+    EXPECT_EQ(Md5Hex(""), "d41d8cd98f00b204e9800998ecf8427e");
+}
+
 TEST_F(DeclarationFile, TrailerIsTheDigestOfTheLinesWithTheirTypeLast) {
     const std::string arquivo = test::readAll(grava(empresa, false));
     const size_t trailer = arquivo.rfind("0999");
     ASSERT_NE(trailer, std::string::npos);
-    EXPECT_EQ(arquivo.substr(trailer), "0999" + digestoDasLinhas(arquivo) + "\r\n");
+    // md5sum of the lines before the trailer, each from its fifth byte on, then
+    // its first four, then CR LF.
+    const std::string esperado = "a8bb7eda8d2590c26c1a5e870c12c8d1";
+    EXPECT_EQ(arquivo.substr(trailer), "0999" + esperado + "\r\n");
+    EXPECT_EQ(digestoDasLinhas(arquivo), esperado);
 
     // One byte changed anywhere, the record type of a line included, gives another digest.
-    for (size_t pos : {size_t(3), arquivo.find("\r\n0002") + 5, arquivo.find("JOSÉ") + 1}) {
+    for (size_t pos : {size_t(3), arquivo.find("\r\n0002") + 5, arquivo.find("JOSE") + 1}) {
         std::string mudado = arquivo;
         mudado[pos] = mudado[pos] == '9' ? '8' : '9';
-        EXPECT_NE(digestoDasLinhas(mudado), digestoDasLinhas(arquivo)) << pos;
+        EXPECT_NE(digestoDasLinhas(mudado), esperado) << pos;
     }
 }
 
@@ -125,15 +125,11 @@ TEST(Currency, RoundsAndSumsAsTheFileAndTotalsNeed) {
         EXPECT_EQ(v.hundredthsRounded(), c.centesimosArredondados) << c.valor;
         EXPECT_EQ(v.hundredthsTruncated(), c.centesimosTruncados) << c.valor;
     }
-    // Ten times 0,10 is exactly 1,00 in ten-thousandths; as doubles it is not.
+    // Ten times 0,10 is exactly 1,00 in ten-thousandths.
     Currency soma;
-    double somaDouble = 0;
-    for (int i = 0; i < 10; ++i) {
-        soma += Currency::fromDouble(0.1);
-        somaDouble += 0.1;
-    }
+    for (int i = 0; i < 10; ++i) soma += Currency::fromDouble(0.1);
     EXPECT_EQ(soma, Currency::fromDouble(1.0));
-    EXPECT_NE(somaDouble, 1.0);
+    EXPECT_EQ(soma.tenThousandths(), 10000);
 }
 
 // Deductions and complements are read per invoice series over a number
@@ -218,7 +214,7 @@ TEST_F(DeclarationFile, TableDigestIsTheMd5OfItsCanonicalText) {
     const std::string canonico =
         "01011\t2003-08-01\t2005-12-31\tAnálise\tM\t90010\t5.5000\t01\t1\t\t\n"
         "01011\t2006-01-01\t\tAnálise\tM\t90010\t2.0000\t01\t1\t10.0000\tN\n";
-    EXPECT_EQ(DigestoTabelaServicos(w.clone->DBZIMClone), md5(canonico));
+    EXPECT_EQ(DigestoTabelaServicos(w.clone->DBZIMClone), "d41e3babdeb6f54e71271a363d9490a7");  // md5sum of it
     db().run("DELETE FROM servico_detalhe");
     EXPECT_EQ(DigestoTabelaServicos(w.clone->DBZIMClone), "d41d8cd98f00b204e9800998ecf8427e");
 }

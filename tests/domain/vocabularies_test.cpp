@@ -40,7 +40,14 @@ TEST(Vocabularies, EverySituationAndSeriesCaptionIsStoredAsItsCode) {
     EXPECT_EQ(storedAs(LegendaSemSerie, 5), SemSerie);
 }
 
-TEST(Vocabularies, ModelListGivesTwentySixDistinctStoredTypesThatFitTheField) {
+// The stored types of the 26 fiscal models, written out as the declaration's
+// vocabulary lists them.
+const std::set<std::string> kTiposModelo = {"M01",  "M01A", "M01F", "M01AF", "M02",  "M04",  "M04F",
+                                            "M06",  "M07",  "M07F", "M08",   "M09",  "M10",  "M11",
+                                            "M13",  "M14",  "M15",  "M16",   "M17",  "M18",  "M20",
+                                            "M21",  "M21F", "M22",  "M22F",  "M25"};
+
+TEST(Vocabularies, ModelListGivesTheTwentySixStoredTypesThatFitTheField) {
     const auto& modelos = ModelosFiscais();
     ASSERT_EQ(modelos.size(), 26u);
     EXPECT_EQ(modelos.front().chave, "01");
@@ -49,13 +56,23 @@ TEST(Vocabularies, ModelListGivesTwentySixDistinctStoredTypesThatFitTheField) {
     for (const auto& m : modelos) {
         EXPECT_EQ(m.tipo, TipoDoModelo(m.chave));
         EXPECT_LE(m.tipo.size(), 5u) << m.tipo;  // TP_NF and TP_DOC are text 5
-        EXPECT_TRUE(EhTipoModelo(m.tipo));
-        EXPECT_TRUE(TipoNotaFiscalValido(m.tipo));
-        EXPECT_TRUE(TipoDocumentoValido(m.tipo));
         tipos.insert(m.tipo);
     }
-    EXPECT_EQ(tipos.size(), 26u);
+    EXPECT_EQ(tipos, kTiposModelo);
     EXPECT_EQ(TipoDoModelo("01AF"), "M01AF");
+}
+
+TEST(Vocabularies, OnlyTheTypesOfTheModelsAreModelTypes) {
+    for (const auto& tipo : kTiposModelo) {
+        EXPECT_TRUE(EhTipoModelo(tipo)) << tipo;
+        EXPECT_TRUE(TipoNotaFiscalValido(tipo)) << tipo;
+        EXPECT_TRUE(TipoDocumentoValido(tipo)) << tipo;
+    }
+    // Numbers no model has, a model's key without its "M", near spellings and
+    // the other types.
+    for (const std::string tipo : {"M03", "M05", "M12", "M19", "M23", "M24", "M26", "M01B", "M02F", "M25F", "01",
+                                   "01AF", "m01", "M1", "M01 ", " M01", "M", "", "MISTA", "NFS", "CF", "RPA"})
+        EXPECT_FALSE(EhTipoModelo(tipo)) << tipo;
 }
 
 TEST(Vocabularies, TypeSetsDifferBetweenInvoicesAndDocuments) {
@@ -71,7 +88,6 @@ TEST(Vocabularies, TypeSetsDifferBetweenInvoicesAndDocuments) {
         EXPECT_EQ(TipoNotaFiscalValido(c.tipo), c.notaFiscal) << c.tipo;
         EXPECT_EQ(TipoDocumentoValido(c.tipo), c.documento) << c.tipo;
     }
-    EXPECT_FALSE(EhTipoModelo(TipoMista));
 }
 
 std::string codes(const std::vector<CodigoLegenda>& list) {

@@ -61,7 +61,9 @@ TEST_P(TotaisDasNotas, AreTheSumOfTheInvoicesAsTheGridCalculatesThem) {
     const TotaisDocumentos t = TotaisNF(dtm);
     EXPECT_EQ(t.base10k, esperado.base10k);
     EXPECT_EQ(t.iss10k, esperado.iss10k);
-    if (std::string(c.regime) != "F") EXPECT_GT(t.iss10k, 0);
+    if (std::string(c.regime) != "F") {
+        EXPECT_GT(t.iss10k, 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Regimes, TotaisDasNotas,

@@ -4,12 +4,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "base/erro.h"
 #include "store/data_folder.h"
 #include "store/database.h"
+#include "store/migrations.h"
 #include "store/schema.h"
+#include "support/earlier_layouts.h"
 #include "support/failing_vfs.h"
 #include "support/fixture.h"
 
@@ -130,26 +133,39 @@ TEST(DataFolderFaults, FilesThatAreNotUsableStoresAreNamedForWhatTheyAreAndKept)
 }
 
 // A complete store opens while another program holds its write lock; when
-// something must be created the start waits, then says the store is in use.
+// something must be written (a store of an earlier layout) the start waits,
+// then says the store is in use, and upgrades it once the lock is free.
 TEST(DataFolderFaults, BusyStoreOpensWhenCompleteAndIsNamedInUseWhenItMustBeWritten) {
     TempDir dir;
     const std::string folder = dir.str() + "/DB_ZIM/";
     const std::string file = folder + "zim.db";
+    const auto holdingTheLock = [&](const std::function<void()>& check) {
+        Database other(file, false);
+        other.begin();
+        other.exec("CREATE TABLE outro_programa (x)");
+        check();
+        other.rollback();
+    };
     PreparaPastaDados(folder, file);
-    Database other(file, false);
-    other.begin();
-    other.exec("CREATE TABLE outro_programa (x)");
-    EXPECT_EQ(refusal(folder, file), "(aceito)");
-    other.rollback();
+    holdingTheLock([&] { EXPECT_EQ(refusal(folder, file), "(aceito)"); });
 
-    other.exec("DROP INDEX declarante__i_declarantes_nm_rzsoc");
-    other.begin();
-    other.exec("CREATE TABLE outro_programa (x)");
-    const std::string msg = refusal(folder, file);
-    EXPECT_EQ(msg.rfind("O banco de dados " + file + " está em uso por outro programa.", 0), 0u) << msg;
-    other.rollback();
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    test::makeStoreOfLayout(file, kSchemaVersion - 1, true);
+    {
+        Database db(file, false);
+        db.useWriteAheadLog();  // as an earlier version left it
+    }
+    holdingTheLock([&] {
+        const std::string msg = refusal(folder, file);
+        EXPECT_EQ(msg.rfind("O banco de dados " + file + " está em uso por outro programa.", 0), 0u) << msg;
+        Database db(file, false);
+        EXPECT_EQ(storedSchemaVersion(db), kSchemaVersion - 1);
+    });
     EXPECT_EQ(refusal(folder, file), "(aceito)");
-    EXPECT_TRUE(schemaComplete(other, false));
+    Database db(file, false);
+    EXPECT_TRUE(schemaComplete(db, false));
+    EXPECT_EQ(storedSchemaVersion(db), kSchemaVersion);
 }
 
 }  // namespace

@@ -1,9 +1,7 @@
 // Rows of the declarant tables never outlive their owners, whatever
-// connection writes them, and stores made before the tables referenced their
-// owners are upgraded on opening.
+// connection writes them.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 
 #include "base/erro.h"
@@ -11,7 +9,6 @@
 #include "declarants/declarant_list.h"
 #include "declarants/deletion.h"
 #include "declarants/months.h"
-#include "store/data_folder.h"
 #include "store/database.h"
 #include "store/schema.h"
 #include "support/fixture.h"
@@ -19,7 +16,6 @@
 namespace zim {
 namespace {
 
-namespace fs = std::filesystem;
 using test::ZimWorld;
 
 const std::string kCnpj = "11222333000181";
@@ -95,7 +91,7 @@ TEST(ForeignKeys, NoConnectionCanWriteAnOrphanOrDeleteAnOwnerFirst) {
 }
 
 // An invoice's complements and deductions follow it when its type, series or
-// number is corrected; a store whose references did not is upgraded.
+// number is corrected (stores of layouts where they did not: schema_versions_test).
 TEST(ForeignKeys, InvoiceChildrenFollowACorrectedInvoiceKey) {
     ZimWorld w;
     w.ensureInvoice(kCnpj, kCcm, "NFSS", "A", 1, "06/2006", "17141");
@@ -105,90 +101,6 @@ TEST(ForeignKeys, InvoiceChildrenFollowACorrectedInvoiceKey) {
            {kCnpj, kCcm});
     db.run("UPDATE nf_emitida SET TP_NF = 'NFS', NR_NF = 2");
     EXPECT_EQ(db.scalar("SELECT TP_NF || NR_NF FROM nf_complemento").asString(), "NFS2");
-
-    const std::string file = w.databaseFile;
-    w.dtm.reset();
-    w.clone.reset();
-    {
-        Database old(file, false);
-        old.exec("PRAGMA foreign_keys=OFF");
-        for (const char* table : {"nf_complemento", "deducao"}) {
-            std::string sql = old.scalar("SELECT sql FROM sqlite_master WHERE name = ?", {std::string(table)}).asString();
-            sql.erase(sql.find(" ON UPDATE CASCADE"), std::string(" ON UPDATE CASCADE").size());
-            old.exec(std::string("ALTER TABLE ") + table + " RENAME TO antiga");
-            old.exec(sql);
-            old.exec(std::string("INSERT INTO ") + table + " SELECT * FROM antiga");
-            old.exec("DROP TABLE antiga");
-        }
-        createSchema(old, false);
-        EXPECT_FALSE(foreignKeysInPlace(old));
-    }
-    PreparaPastaDados(fs::path(file).parent_path().string() + "/", file);
-    Database upgraded(file, false);
-    EXPECT_TRUE(foreignKeysInPlace(upgraded));
-    upgraded.run("UPDATE nf_emitida SET NR_NF = 3");
-    EXPECT_EQ(upgraded.scalar("SELECT NR_NF FROM nf_complemento").asInt(), 3);
-}
-
-// A store whose declarant tables were made without foreign keys, with rows
-// and one month left behind by a declarant deleted long ago.
-void makeStoreWithoutForeignKeys(const std::string& file) {
-    Database db(file, false);
-    db.exec("PRAGMA foreign_keys=OFF");
-    for (const auto& table : declarantTables()) {
-        std::string sql = db.scalar("SELECT sql FROM sqlite_master WHERE name = ?", {table}).asString();
-        const auto fk = sql.find(", FOREIGN KEY");
-        if (fk == std::string::npos) continue;
-        db.exec("ALTER TABLE " + table + " RENAME TO sem_chaves");
-        db.exec(sql.substr(0, fk) + ")");
-        db.exec("INSERT INTO " + table + " SELECT * FROM sem_chaves");
-        db.exec("DROP TABLE sem_chaves");
-    }
-    createSchema(db, false);  // the indexes went with the tables
-    db.run("INSERT INTO declaracao_servico (CD_CNPJ_CPF_DEC, CD_CCM_DEC, DT_MES) VALUES ('45997418000153', '0', "
-           "'2006-06-01')");
-    db.run("INSERT INTO dado_fiscal (CD_CNPJ_CPF_DEC, CD_CCM_DEC, DT_MES, TP_DF, NR_SERV) VALUES ('45997418000153', "
-           "'0', '2006-06-01', 'N', '17141')");
-}
-
-std::string indexNames(Database& db) {
-    std::string names;
-    auto st = db.prepared("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name");
-    while (st->step()) names += st->column(0).asString() + " ";
-    return names;
-}
-
-TEST(ForeignKeys, StoreWithoutThemIsUpgradedOnOpeningAfterACopyIsKept) {
-    std::string file, folder, indexes;
-    ZimWorld w;
-    file = w.databaseFile;
-    folder = fs::path(file).parent_path().string() + "/";
-    w.ensureInvoice(kCnpj, kCcm, "NFS", "A", 1, "06/2006", "17141");
-    indexes = indexNames(w.dtm->DBZIM);
-    w.dtm.reset();
-    w.clone.reset();
-
-    makeStoreWithoutForeignKeys(file);
-    {
-        Database db(file, false);
-        ASSERT_FALSE(foreignKeysInPlace(db));
-    }
-    PreparaPastaDados(folder, file);
-
-    Database db(file, false);
-    EXPECT_TRUE(foreignKeysInPlace(db));
-    EXPECT_EQ(indexNames(db), indexes);
-    EXPECT_EQ(db.scalar("SELECT count(*) FROM nf_emitida").asInt(), 1);
-    EXPECT_EQ(db.scalar("SELECT count(*) FROM dado_fiscal").asInt(), 1) << "the orphan month's service is left out";
-    EXPECT_EQ(db.scalar("SELECT count(*) FROM declaracao_servico").asInt(), 1);
-    EXPECT_EQ(db.scalar("SELECT count(*) FROM pragma_foreign_key_check").asInt(), 0);
-    {
-        Database copy(file + ".copia-1", false);
-        EXPECT_FALSE(foreignKeysInPlace(copy));
-        EXPECT_EQ(copy.scalar("SELECT count(*) FROM declaracao_servico").asInt(), 2) << "the copy keeps every row";
-    }
-    PreparaPastaDados(folder, file);  // nothing more to do: no second copy
-    EXPECT_FALSE(fs::exists(file + ".copia-2"));
 }
 
 }  // namespace

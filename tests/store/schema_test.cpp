@@ -1,15 +1,21 @@
 // What the schema gives the store beyond the tables: the indexes that keep
-// numbering a new row from scanning its table, on new and on existing folders.
+// numbering a new row from scanning its table, on new folders and on folders
+// made before the index, once upgraded.
 #include "store/schema.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "store/data_folder.h"
 #include "store/database.h"
+#include "support/earlier_layouts.h"
 #include "support/fixture.h"
 
 namespace zim {
 namespace {
+
+namespace fs = std::filesystem;
 
 std::string plan(Database& db, const std::string& sql) {
     Statement st(db, "EXPLAIN QUERY PLAN " + sql);
@@ -29,12 +35,9 @@ TEST(Schema, TheNextRowNumberIsOneIndexSeekAlsoOnAnExistingDataFolder) {
         SCOPED_TRACE(c.tabela);
         test::TempDir dir;
         const std::string pasta = dir.str() + "/DB_ZIM/", arquivo = pasta + "zim.db";
-        PreparaPastaDados(pasta, arquivo);
-        {
-            // A data folder made before the index existed.
-            Database db(arquivo, false);
-            db.exec(std::string("DROP INDEX ") + c.indice);
-        }
+        fs::create_directories(pasta);
+        // A data folder made before the index existed.
+        test::makeStoreOfLayout(arquivo, 1);
         PreparaPastaDados(pasta, arquivo);
         Database db(arquivo, false);
         const std::string proximo = std::string("SELECT COALESCE(MAX(") + c.coluna + "), 0) + 1 FROM " + c.tabela;

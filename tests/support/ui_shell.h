@@ -16,8 +16,8 @@
 #include "declarants/ui/fiscal_tab.h"
 #include "records/ui/invoice_grid.h"
 #include "support/fixture.h"
-#include "ui/main_window.h"
-#include "ui/windows.h"
+#include "shell/main_window.h"
+#include "shell/windows.h"
 
 namespace zim::test {
 

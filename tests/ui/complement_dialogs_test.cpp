@@ -21,7 +21,7 @@
 #include "store/database.h"
 #include "support/document_rows.h"
 #include "support/ui_shell.h"
-#include "ui/guard.h"
+#include "widgets/guard.h"
 
 namespace {
 

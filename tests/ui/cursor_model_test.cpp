@@ -8,7 +8,7 @@
 
 #include "base/erro.h"
 #include "support/fixture.h"
-#include "ui/cursor_model.h"
+#include "widgets/cursor_model.h"
 
 namespace {
 

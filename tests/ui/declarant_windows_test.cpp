@@ -26,8 +26,8 @@
 #include "base/date.h"
 #include "support/text_checks.h"
 #include "support/ui_shell.h"
-#include "ui/qt_prompter.h"
-#include "ui/ui_helpers.h"
+#include "widgets/qt_prompter.h"
+#include "widgets/ui_helpers.h"
 
 using namespace zim;
 using test::Shell;

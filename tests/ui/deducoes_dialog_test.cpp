@@ -19,8 +19,8 @@
 #include "records/ui/razao_ded_dialog.h"
 #include "support/document_rows.h"
 #include "support/text_checks.h"
-#include "ui/cursor_model.h"
-#include "ui/record_grid.h"
+#include "widgets/cursor_model.h"
+#include "widgets/record_grid.h"
 
 namespace {
 

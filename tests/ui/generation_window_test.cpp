@@ -15,7 +15,7 @@
 #include "support/synthetic_month.h"
 #include "support/text_checks.h"
 #include "support/ui_shell.h"
-#include "ui/entry_combo.h"
+#include "widgets/entry_combo.h"
 
 using namespace zim;
 

@@ -8,7 +8,7 @@
 #include "base/erro.h"
 #include "base/prompter.h"
 #include "base/session.h"
-#include "ui/guard.h"
+#include "widgets/guard.h"
 
 class GuardTest : public QObject {
     Q_OBJECT

@@ -4,7 +4,7 @@
 #include <QTextBrowser>
 #include <QtTest>
 
-#include "ui/help.h"
+#include "widgets/help.h"
 #include "support/fixture.h"
 
 class HelpTest : public QObject {

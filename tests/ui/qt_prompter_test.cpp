@@ -10,7 +10,7 @@
 #include <QtTest>
 #include <functional>
 
-#include "ui/qt_prompter.h"
+#include "widgets/qt_prompter.h"
 
 namespace {
 

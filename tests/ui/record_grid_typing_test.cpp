@@ -21,7 +21,7 @@
 #include "support/document_rows.h"
 #include "support/grid_keys.h"
 #include "support/ui_shell.h"
-#include "ui/qt_prompter.h"
+#include "widgets/qt_prompter.h"
 
 using namespace zim;
 using test::celula;

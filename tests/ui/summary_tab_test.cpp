@@ -6,7 +6,7 @@
 #include "reports/report.h"
 #include "reports/ui/summary_tab.h"
 #include "support/ui_shell.h"
-#include "ui/entry_combo.h"
+#include "widgets/entry_combo.h"
 
 using namespace zim;
 

@@ -12,7 +12,7 @@
 #include "declarants/ui/fiscal_tab.h"
 #include "declarants/ui/month_dialogs.h"
 #include "records/ui/document_grid.h"
-#include "ui/qt_prompter.h"
+#include "widgets/qt_prompter.h"
 #include "support/grid_keys.h"
 #include "support/ui_shell.h"
 

@@ -13,13 +13,13 @@
 #include "base/globals.h"
 #include "base/prompter.h"
 #include "app/startup.h"
-#include "ui/help.h"
+#include "widgets/help.h"
 #include "declarants/deletion.h"
 #include "declarants/ui/deletion_progress.h"
 #include "store/schema.h"
-#include "ui/cursor_model.h"
-#include "ui/ui_helpers.h"
-#include "ui/guard.h"
+#include "widgets/cursor_model.h"
+#include "widgets/ui_helpers.h"
+#include "widgets/guard.h"
 
 namespace zim {
 

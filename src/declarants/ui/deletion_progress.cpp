@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "declarants/deletion.h"
-#include "ui/ui_helpers.h"
+#include "widgets/ui_helpers.h"
 
 namespace zim {
 

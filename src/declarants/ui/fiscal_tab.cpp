@@ -22,13 +22,12 @@
 #include "base/globals.h"
 #include "base/prompter.h"
 #include "app/startup.h"
-#include "ui/help.h"
+#include "widgets/help.h"
 #include "declarants/declarant_list.h"
 #include "declarants/deletion.h"
 #include "declarants/months.h"
 #include "declarants/ui/deletion_progress.h"
 #include "declarants/ui/month_dialogs.h"
-#include "declaration/ui/analysis_window.h"
 #include "records/listing.h"
 #include "records/totals.h"
 #include "records/ui/deducoes_dialog.h"
@@ -39,10 +38,9 @@
 #include "domain/vocabularies.h"
 #include "records/complements.h"
 #include "records/ui/regime_dialog.h"
-#include "ui/notice_windows.h"
-#include "ui/ui_helpers.h"
-#include "ui/windows.h"
-#include "ui/guard.h"
+#include "widgets/notice_windows.h"
+#include "widgets/ui_helpers.h"
+#include "widgets/guard.h"
 
 namespace zim {
 
@@ -123,8 +121,8 @@ private:
 
 }  // namespace
 
-DadosFiscais::DadosFiscais(Sistema& sistema, Janelas& janelas, QWidget* parent)
-    : QWidget(parent), s_(sistema), j_(janelas) {
+DadosFiscais::DadosFiscais(Sistema& sistema, DialogosDaAbaFiscal dialogos, QWidget* parent)
+    : QWidget(parent), s_(sistema), j_(std::move(dialogos)) {
     setObjectName("DadosFiscais");
     criaCabecalho();
     criaRegime();
@@ -398,15 +396,13 @@ void DadosFiscais::ligaEventos() {
             connectGuarded(sub->chkIN_REG_ESTIM, &QCheckBox::clicked, this, [this](bool on) {
                 Cursor& df = s_.dtm->tblDado_Fiscal;
                 if (!df.active() || df.isEmpty()) return;
-                if (!df.inEdit()) df.edit();
-                df.set("IN_REG_ESTIM", on ? "S" : "N");
+                MarcaIndicadorDoServico(*s_.dtm, s_.session.prompter(), "IN_REG_ESTIM", on, mesMostrado());
                 if (on) j_.frmMensagem2->exec();
             });
             connectGuarded(sub->chkIN_DISP_DOC, &QCheckBox::clicked, this, [this](bool on) {
                 Cursor& df = s_.dtm->tblDado_Fiscal;
                 if (!df.active() || df.isEmpty()) return;
-                if (!df.inEdit()) df.edit();
-                df.set("IN_DISP_DOC", on ? "S" : "N");
+                MarcaIndicadorDoServico(*s_.dtm, s_.session.prompter(), "IN_DISP_DOC", on, mesMostrado());
                 if (mostraDica)
                     mostraDica(u("Indica que o declarante está dispensado da emissão de documentos fiscais para o "
                                  "serviço ") +
@@ -444,10 +440,21 @@ void DadosFiscais::ligaGradeNF() {
         if (campo == "VL_TOT_DED") MostraDeducoes(s_, window());
     };
     s_.session.onInvoiceComplementApplies = [this](bool on) { nf.btnComplemento->setEnabled(on); };
-    s_.session.onInvoiceViewClosed = [this] { mostraTotais(nf, TotaisDocumentos{}); };
-    s_.session.onDocumentViewClosed = [this] { mostraTotais(doc, TotaisDocumentos{}); };
-    s_.session.onConsumedTicketViewClosed = [this] { mostraTotais(ing, TotaisDocumentos{}); };
-    s_.session.onDocumentViewScrolled = [this] { grdDocumento_recebido->AtualizaColunaDocumento(); };
+    // A sub-tab's totals belong to the rows its view showed; the documents
+    // grid's column help follows the current document.
+    const auto zeraAoFechar = [this](Cursor& visao, SubAbaFiscal& sub) {
+        return visao.subscribe([this, &sub](Cursor&, const CursorNotice& n) {
+            if (n.event == CursorEvent::Closed) mostraTotais(sub, TotaisDocumentos{});
+        });
+    };
+    vigias_.push_back(zeraAoFechar(s_.dtm->tblNF_emitida, nf));
+    vigias_.push_back(zeraAoFechar(s_.dtm->tblIngressoConsumido, ing));
+    vigias_.push_back(zeraAoFechar(s_.dtm->tblDocumento_recebido, doc));
+    vigias_.push_back(s_.dtm->tblDocumento_recebido.subscribe([this](Cursor&, const CursorNotice& n) {
+        if (n.event == CursorEvent::Scrolled || n.event == CursorEvent::Opened ||
+            n.event == CursorEvent::DataSetChanged)
+            grdDocumento_recebido->AtualizaColunaDocumento();
+    }));
     grdDocumento_recebido->mostraDica = [this](const QString& t) {
         if (mostraDica) mostraDica(t);
     };
@@ -479,8 +486,7 @@ void DadosFiscais::ligaGradeNF() {
 void DadosFiscais::btnAnaliseMesIncidenciaClick() {
     if (!mesAtual()) return;
     Cursor& dec = s_.dtm->tblDeclarante;
-    AnalisaIncidenciaNaJanela(*j_.frmAnaliseDeclaracao, *s_.dtmClone, dec.asString("CD_CNPJ_CPF_DEC"),
-                              dec.asString("CD_CCM_DEC"), *mesAtual());
+    j_.analisaMes(dec.asString("CD_CNPJ_CPF_DEC"), dec.asString("CD_CCM_DEC"), *mesAtual());
 }
 
 void DadosFiscais::mostraTotais(SubAbaFiscal& sub, const TotaisDocumentos& t) {
@@ -896,13 +902,8 @@ void DadosFiscais::marcaSemMovimento(SubAbaFiscal& sub, bool marcado) {
     Cursor& df = s_.dtm->tblDado_Fiscal;
     const std::string familia = &sub == &nf ? "N" : &sub == &ing ? "I" : "D";
     if (selection().TipoDFAtual != familia || !df.active() || df.isEmpty()) return;
-    if (!marcado) {
-        if (!df.inEdit()) df.edit();
-        df.set("IN_MOV_DF", "N");
-        habilitaGrades(sub, true);
-        return;
-    }
-    const std::string valor = MarcaSemMovimento(*s_.dtm, s_.session.prompter(), mesMostrado());
+    const std::string valor =
+        MarcaIndicadorDoServico(*s_.dtm, s_.session.prompter(), "IN_MOV_DF", marcado, mesMostrado());
     sub.chkIN_MOV_DF->setChecked(valor == "S");
     habilitaGrades(sub, valor != "S");
 }

@@ -11,7 +11,8 @@
 
 #include "base/date.h"
 #include "base/session.h"
-#include "ui/entry_combo.h"
+#include "store/cursor.h"
+#include "widgets/entry_combo.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -28,8 +29,29 @@ struct TotaisDocumentos;
 class GradeNF_emitida;
 class RecordGrid;
 class GradeDocumento_recebido;
-struct Janelas;
-class Cursor;
+class TfrmMensagem1;
+class TfrmMensagem2;
+class TfrmMensagem3;
+class TfrmDeclararIncidencia;
+class TfrmDeclararServicos;
+class TfrmExclusao;
+class TfrmRegime;
+class TfrmIsenBilhetes;
+
+// The dialogs the tab opens, created once by the program's window set. The
+// month analysis belongs to a layer above this one: the tab asks for it
+// through `analisaMes`.
+struct DialogosDaAbaFiscal {
+    TfrmMensagem1* frmMensagem1 = nullptr;
+    TfrmMensagem2* frmMensagem2 = nullptr;
+    TfrmMensagem3* frmMensagem3 = nullptr;
+    TfrmDeclararIncidencia* frmDeclararIncidencia = nullptr;
+    TfrmDeclararServicos* frmDeclararServicos = nullptr;
+    TfrmExclusao* frmExclusao = nullptr;
+    TfrmRegime* frmRegime = nullptr;
+    TfrmIsenBilhetes* frmIsenBilhetes = nullptr;
+    std::function<void(const std::string& cnpjCpf, const std::string& ccm, const Date& mes)> analisaMes;
+};
 
 // The widgets of one document sub-tab.
 struct SubAbaFiscal {
@@ -55,7 +77,7 @@ struct SubAbaFiscal {
 class DadosFiscais : public QWidget {
     Q_OBJECT
 public:
-    DadosFiscais(Sistema& sistema, Janelas& janelas, QWidget* parent);
+    DadosFiscais(Sistema& sistema, DialogosDaAbaFiscal dialogos, QWidget* parent);
 
     std::function<void(const QString&)> mostraDica;  // status bar
     // The top-level tab routine, which the month choice runs again.
@@ -133,7 +155,8 @@ private:
                        std::string& guimu);
 
     Sistema& s_;
-    Janelas& j_;
+    const DialogosDaAbaFiscal j_;
+    std::vector<Subscription> vigias_;  // the document views the tab follows
     bool atualizando_ = false;  // the tab itself is setting controls
     bool saindoDaReducao_ = false;  // an exit of the reduction box is being handled
 };

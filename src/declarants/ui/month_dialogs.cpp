@@ -13,8 +13,8 @@
 #include "base/prompter.h"
 #include "app/startup.h"
 #include "declarants/ui/service_grid.h"
-#include "ui/ui_helpers.h"
-#include "ui/guard.h"
+#include "widgets/ui_helpers.h"
+#include "widgets/guard.h"
 
 namespace zim {
 

@@ -15,13 +15,13 @@
 #include "base/globals.h"
 #include "base/prompter.h"
 #include "app/startup.h"
-#include "ui/help.h"
+#include "widgets/help.h"
 #include "declarants/registration.h"
 #include "declarants/ui/services_dialog.h"
 #include "domain/vocabularies.h"
-#include "ui/notice_windows.h"
-#include "ui/ui_helpers.h"
-#include "ui/guard.h"
+#include "widgets/notice_windows.h"
+#include "widgets/ui_helpers.h"
+#include "widgets/guard.h"
 
 namespace zim {
 
@@ -79,7 +79,7 @@ CadastroDeclarante::CadastroDeclarante(Sistema& sistema, TfrmServicos& servicos,
     lblNM_RZSOC_DEC = labels["NM_RZSOC_DEC"];
     // The number takes digits only (and backspace); the CEP keeps its mask.
     edits["NR_LOGR_DEC"]->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,8}"), this));
-    edits["CD_CEP_DEC"]->setInputMask("00.000-000; ");
+    edits["CD_CEP_DEC"]->setInputMask(mascaraQt(MascaraCEP));
 
     lstServico_declarante = new QListWidget(this);
     lstServico_declarante->setObjectName("lstServico_declarante");

@@ -2,9 +2,9 @@
 
 #include <QHeaderView>
 
-#include "ui/cursor_model.h"
-#include "ui/guard.h"
-#include "ui/ui_helpers.h"
+#include "widgets/cursor_model.h"
+#include "widgets/guard.h"
+#include "widgets/ui_helpers.h"
 
 namespace zim {
 

@@ -14,9 +14,9 @@
 #include "store/dtm.h"
 #include "declarants/ui/service_grid.h"
 #include "store/schema.h"
-#include "ui/cursor_model.h"
-#include "ui/ui_helpers.h"
-#include "ui/guard.h"
+#include "widgets/cursor_model.h"
+#include "widgets/ui_helpers.h"
+#include "widgets/guard.h"
 
 namespace zim {
 

@@ -14,9 +14,9 @@
 
 #include "base/progress.h"
 #include "store/dtm.h"
-#include "ui/guard.h"
-#include "ui/help.h"
-#include "ui/ui_helpers.h"
+#include "widgets/guard.h"
+#include "widgets/help.h"
+#include "widgets/ui_helpers.h"
 
 namespace zim {
 

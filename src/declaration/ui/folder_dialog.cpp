@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 
 #include "base/erro.h"
-#include "ui/guard.h"
-#include "ui/ui_helpers.h"
+#include "widgets/guard.h"
+#include "widgets/ui_helpers.h"
 
 namespace zim {
 

@@ -22,10 +22,10 @@
 #include "declaration/generation.h"
 #include "declaration/ui/folder_dialog.h"
 #include "store/dtm.h"
-#include "ui/entry_combo.h"
-#include "ui/guard.h"
-#include "ui/help.h"
-#include "ui/ui_helpers.h"
+#include "widgets/entry_combo.h"
+#include "widgets/guard.h"
+#include "widgets/help.h"
+#include "widgets/ui_helpers.h"
 
 namespace zim {
 

@@ -11,11 +11,11 @@
 #include "base/erro.h"
 #include "base/prompter.h"
 #include "base/session.h"
-#include "ui/help.h"
+#include "widgets/help.h"
 #include "domain/model_list.h"
 #include "domain/vocabularies.h"
 #include "store/dtm.h"
-#include "ui/guard.h"
+#include "widgets/guard.h"
 
 namespace zim {
 

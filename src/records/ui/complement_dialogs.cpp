@@ -14,9 +14,8 @@
 
 #include "records/complements.h"
 #include "store/dtm.h"
-#include "ui/guard.h"
-#include "ui/ui_helpers.h"
-#include "ui/windows.h"
+#include "widgets/guard.h"
+#include "widgets/ui_helpers.h"
 
 namespace zim {
 
@@ -196,7 +195,7 @@ void TfrmAlvara::showEvent(QShowEvent* e) {
 
 // --- shown by the rules ------------------------------------------------------------------------------
 
-void MostraDialogoDeRegistro(Janelas& j, const std::string& nome) {
+void MostraDialogoDeRegistro(const DialogosDeRegistro& j, const std::string& nome) {
     QDialog* d = nullptr;
     if (nome == dialogo::CupomFiscal) d = j.frmCupomFiscal;
     else if (nome == dialogo::NFExtraviada) d = j.frmNFExtraviada;

@@ -14,7 +14,6 @@ class QPushButton;
 
 namespace zim {
 
-struct Janelas;
 struct DesfechoDialogo;
 class Prompter;
 
@@ -83,7 +82,15 @@ protected:
     void showEvent(QShowEvent* e) override;
 };
 
+// The record dialogs the invoice rules may ask for.
+struct DialogosDeRegistro {
+    TfrmCupomFiscal* frmCupomFiscal = nullptr;
+    TfrmNFExtraviada* frmNFExtraviada = nullptr;
+    TfrmAlvara* frmAlvara = nullptr;
+    TfrmNF_Complemento* frmNF_Complemento = nullptr;
+};
+
 // Shows the record dialog `nome` modally (the hook of the invoice rules).
-void MostraDialogoDeRegistro(Janelas& janelas, const std::string& nome);
+void MostraDialogoDeRegistro(const DialogosDeRegistro& dialogos, const std::string& nome);
 
 }  // namespace zim

@@ -15,10 +15,10 @@
 #include "records/deducoes.h"
 #include "records/ui/razao_ded_dialog.h"
 #include "store/dtm.h"
-#include "ui/guard.h"
-#include "ui/help.h"
-#include "ui/record_grid.h"
-#include "ui/ui_helpers.h"
+#include "widgets/guard.h"
+#include "widgets/help.h"
+#include "widgets/record_grid.h"
+#include "widgets/ui_helpers.h"
 
 namespace zim {
 

@@ -81,10 +81,7 @@ void GradeDocumento_recebido::AtualizaColunaDocumento() {
         dica = u("Informe o CNPJ ou CPF sem pontos ou traços");
     } else if (campo == "NM_MUNI_DOC" && dtm_.session.selection.MesIncidenciaAtual) {
         mostraEstadoDoMes();
-        // In the municipality's own state the municipality is proposed at once.
-        if (mesComEstado() && doc.inEdit() && doc.asString("SG_ESTADO_DOC") == EstadoAguaRoxa &&
-            doc.asString("NM_MUNI_DOC") != MunicipioAguaRoxa)
-            doc.set("NM_MUNI_DOC", MunicipioAguaRoxa);
+        PropoeMunicipioDoEstado(doc, "SG_ESTADO_DOC", "NM_MUNI_DOC", mesComEstado());
     }
     if (mostraDica) mostraDica(dica);
 }

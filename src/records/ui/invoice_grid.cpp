@@ -127,10 +127,7 @@ void GradeNF_emitida::AtualizaColunaNF() {
         else if (tipo == "CF") dica = u("Preencha o número de redução Z no campo \"Obs.\"");
     } else if (campo == "NM_MUNI_NF") {
         mostraEstadoDoMes();
-        // In the municipality's own state the municipality is proposed at once.
-        if (mesComEstado() && nf.inEdit() && nf.asString("SG_ESTADO_NF") == EstadoAguaRoxa &&
-            nf.asString("NM_MUNI_NF") != MunicipioAguaRoxa)
-            nf.set("NM_MUNI_NF", MunicipioAguaRoxa);
+        PropoeMunicipioDoEstado(nf, "SG_ESTADO_NF", "NM_MUNI_NF", mesComEstado());
     }
     if (mostraDica) mostraDica(dica);
 }

@@ -4,7 +4,7 @@
 #include <QString>
 #include <functional>
 
-#include "ui/record_grid.h"
+#include "widgets/record_grid.h"
 
 namespace zim {
 

@@ -13,8 +13,8 @@
 #include "base/prompter.h"
 #include "base/session.h"
 #include "store/dtm.h"
-#include "ui/guard.h"
-#include "ui/ui_helpers.h"
+#include "widgets/guard.h"
+#include "widgets/ui_helpers.h"
 
 namespace zim {
 

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "records/ticket_exemption.h"
-#include "ui/guard.h"
+#include "widgets/guard.h"
 
 namespace zim {
 

@@ -2,7 +2,7 @@
 // The two ticket grids of the fiscal tab: the authorised batches
 // (grdIngressoChancelado) and the consumed tickets (grdIngressoConsumido),
 // over the ticket views of the chosen declared service.
-#include "ui/record_grid.h"
+#include "widgets/record_grid.h"
 
 namespace zim {
 

@@ -10,10 +10,10 @@
 #include <QStandardPaths>
 #include <QToolBar>
 
-#include "reports/ui/report_renderer.h"
+#include "reports/render/report_renderer.h"
 #include "reports/report.h"
-#include "ui/guard.h"
-#include "ui/ui_helpers.h"
+#include "widgets/guard.h"
+#include "widgets/ui_helpers.h"
 
 namespace zim {
 

@@ -11,10 +11,10 @@
 #include "reports/summaries.h"
 #include "reports/ui/report_preview.h"
 #include "store/dtm.h"
-#include "ui/entry_combo.h"
-#include "ui/guard.h"
-#include "ui/help.h"
-#include "ui/ui_helpers.h"
+#include "widgets/entry_combo.h"
+#include "widgets/guard.h"
+#include "widgets/help.h"
+#include "widgets/ui_helpers.h"
 
 namespace zim {
 

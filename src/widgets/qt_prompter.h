@@ -23,6 +23,10 @@ public:
     std::optional<int> chooseItem(const std::string& text, const std::vector<std::string>& items,
                                   const std::string& caption = {}) override;
     std::optional<std::string> chooseFolder(const std::string& caption, const std::string& start = {}) override;
+    std::optional<std::vector<std::string>> chooseFilesToOpen(const std::string& caption, const std::string& filtro,
+                                                              bool varios, const std::string& start = {}) override;
+    std::optional<std::string> chooseFileToSave(const std::string& caption, const std::string& filtro,
+                                                const std::string& proposto = {}) override;
     std::optional<Credentials> askCredentials(const std::string& caption) override;
 
 private:

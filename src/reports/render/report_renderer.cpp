@@ -1,4 +1,4 @@
-#include "reports/ui/report_renderer.h"
+#include "reports/render/report_renderer.h"
 
 #include <QFont>
 #include <QFontMetricsF>

@@ -49,6 +49,11 @@ struct Janelas {
     TfrmGeracaoDeclaracao* frmGeracaoDeclaracao = nullptr;
 };
 
+struct DialogosDaAbaFiscal;
+
+// The dialogs of the fiscal tab, the month analysis among them.
+DialogosDaAbaFiscal DialogosDaAbaFiscalDe(const Janelas& janelas, Sistema& sistema);
+
 // Creates the windows that follow the main window and the data modules, in
 // the order of creation, and hands them to the main window.
 void CriaJanelas(TfrmPrincipal& principal, Sistema& sistema, Janelas& janelas);

@@ -1,4 +1,4 @@
-#include "ui/cursor_model.h"
+#include "widgets/cursor_model.h"
 
 #include <QFont>
 #include <QHeaderView>
@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "base/format.h"
-#include "ui/guard.h"
+#include "widgets/guard.h"
 
 namespace zim {
 

@@ -1,4 +1,4 @@
-#include "ui/notice_windows.h"
+#include "widgets/notice_windows.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "base/session.h"
-#include "ui/guard.h"
+#include "widgets/guard.h"
 
 namespace zim {
 

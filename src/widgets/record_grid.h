@@ -36,7 +36,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/cursor_model.h"
+#include "widgets/cursor_model.h"
 
 class QToolButton;
 

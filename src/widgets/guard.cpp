@@ -1,4 +1,4 @@
-#include "ui/guard.h"
+#include "widgets/guard.h"
 
 #include <exception>
 #include <iostream>

@@ -1,4 +1,4 @@
-#include "ui/ui_helpers.h"
+#include "widgets/ui_helpers.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -12,7 +12,7 @@
 #include <QStyleOptionFrame>
 #include <algorithm>
 
-#include "ui/guard.h"
+#include "widgets/guard.h"
 
 namespace zim {
 

@@ -1,9 +1,10 @@
-#include "ui/windows.h"
+#include "shell/windows.h"
 
 #include "app/startup.h"
-#include "ui/about_dialog.h"
+#include "shell/about_dialog.h"
 #include "declarants/ui/declarant_list_dialog.h"
 #include "declarants/ui/deletion_progress.h"
+#include "declarants/ui/fiscal_tab.h"
 #include "declarants/ui/month_dialogs.h"
 #include "declarants/ui/services_dialog.h"
 #include "declaration/ui/analysis_window.h"
@@ -15,10 +16,27 @@
 #include "records/ui/regime_dialog.h"
 #include "reports/month_report.h"
 #include "reports/ui/report_preview.h"
-#include "ui/main_window.h"
-#include "ui/notice_windows.h"
+#include "shell/main_window.h"
+#include "widgets/notice_windows.h"
 
 namespace zim {
+
+DialogosDaAbaFiscal DialogosDaAbaFiscalDe(const Janelas& j, Sistema& sistema) {
+    DialogosDaAbaFiscal d;
+    d.frmMensagem1 = j.frmMensagem1;
+    d.frmMensagem2 = j.frmMensagem2;
+    d.frmMensagem3 = j.frmMensagem3;
+    d.frmDeclararIncidencia = j.frmDeclararIncidencia;
+    d.frmDeclararServicos = j.frmDeclararServicos;
+    d.frmExclusao = j.frmExclusao;
+    d.frmRegime = j.frmRegime;
+    d.frmIsenBilhetes = j.frmIsenBilhetes;
+    d.analisaMes = [janela = j.frmAnaliseDeclaracao, &sistema](const std::string& cnpjCpf, const std::string& ccm,
+                                                                const Date& mes) {
+        AnalisaIncidenciaNaJanela(*janela, *sistema.dtmClone, cnpjCpf, ccm, mes);
+    };
+    return d;
+}
 
 void CriaJanelas(TfrmPrincipal& principal, Sistema& sistema, Janelas& j) {
     j.frmPrincipal = &principal;

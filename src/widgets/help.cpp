@@ -1,4 +1,4 @@
-#include "ui/help.h"
+#include "widgets/help.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 
 #include "base/globals.h"
-#include "ui/guard.h"
-#include "ui/ui_helpers.h"
+#include "widgets/guard.h"
+#include "widgets/ui_helpers.h"
 
 namespace zim {
 

@@ -1,4 +1,4 @@
-#include "ui/qt_prompter.h"
+#include "widgets/qt_prompter.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -12,7 +12,7 @@
 #include <QRegularExpression>
 
 #include "base/globals.h"
-#include "ui/guard.h"
+#include "widgets/guard.h"
 
 namespace zim {
 
@@ -93,6 +93,46 @@ std::optional<std::string> QtPrompter::chooseFolder(const std::string& cap, cons
                                                             QString::fromStdString(start));
     if (pasta.isEmpty()) return std::nullopt;
     return pasta.toStdString();
+}
+
+namespace {
+
+// "Arquivos texto (*.txt);;Arquivos ASCII (*.asc)", as QFileDialog takes it.
+QString filtroQt(const std::string& filtro) {
+    QStringList filtros;
+    for (const FiltroDeArquivo& f : LeFiltroDeArquivos(filtro)) {
+        QStringList padroes;
+        for (const std::string& p : f.padroes) padroes << QString::fromStdString(p);
+        filtros << QString::fromStdString(f.legenda) + " (" + padroes.join(' ') + ")";
+    }
+    return filtros.join(";;");
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> QtPrompter::chooseFilesToOpen(const std::string& cap,
+                                                                       const std::string& filtro, bool varios,
+                                                                       const std::string& start) {
+    const QString titulo = caption(cap, "Abrir"), inicio = QString::fromStdString(start);
+    QStringList arquivos;
+    if (varios) {
+        arquivos = QFileDialog::getOpenFileNames(parent(), titulo, inicio, filtroQt(filtro));
+    } else if (const QString a = QFileDialog::getOpenFileName(parent(), titulo, inicio, filtroQt(filtro));
+               !a.isEmpty()) {
+        arquivos << a;
+    }
+    if (arquivos.isEmpty()) return std::nullopt;
+    std::vector<std::string> caminhos;
+    for (const QString& a : arquivos) caminhos.push_back(a.toStdString());
+    return caminhos;
+}
+
+std::optional<std::string> QtPrompter::chooseFileToSave(const std::string& cap, const std::string& filtro,
+                                                        const std::string& proposto) {
+    const QString arquivo = QFileDialog::getSaveFileName(parent(), caption(cap, "Salvar"),
+                                                         QString::fromStdString(proposto), filtroQt(filtro));
+    if (arquivo.isEmpty()) return std::nullopt;
+    return arquivo.toStdString();
 }
 
 std::optional<Prompter::Credentials> QtPrompter::askCredentials(const std::string& cap) {

@@ -1,4 +1,4 @@
-#include "ui/about_dialog.h"
+#include "shell/about_dialog.h"
 
 #include <QApplication>
 #include <QFile>
@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "base/globals.h"
-#include "ui/guard.h"
+#include "widgets/guard.h"
 
 namespace zim {
 

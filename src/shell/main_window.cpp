@@ -1,4 +1,4 @@
-#include "ui/main_window.h"
+#include "shell/main_window.h"
 
 #include "store/database.h"
 
@@ -29,8 +29,8 @@
 #include "app/regional.h"
 #include "app/settings.h"
 #include "app/startup.h"
-#include "ui/about_dialog.h"
-#include "ui/help.h"
+#include "shell/about_dialog.h"
+#include "widgets/help.h"
 #include "declarants/registration.h"
 #include "declarants/ui/declarant_list_dialog.h"
 #include "declarants/ui/fiscal_tab.h"
@@ -39,12 +39,12 @@
 #include "declarants/ui/registration_tab.h"
 #include "domain/ui/model_list_dialog.h"
 #include "records/ui/complement_dialogs.h"
-#include "ui/notice_windows.h"
-#include "ui/record_grid.h"
-#include "ui/ui_helpers.h"
-#include "ui/windows.h"
+#include "widgets/notice_windows.h"
+#include "widgets/record_grid.h"
+#include "widgets/ui_helpers.h"
+#include "shell/windows.h"
 #include "declaration/ui/generation_dialog.h"
-#include "ui/guard.h"
+#include "widgets/guard.h"
 
 namespace zim {
 
@@ -239,7 +239,7 @@ void TfrmPrincipal::montaConteudoAbas() {
     static_cast<QVBoxLayout*>(TabGuimu->layout())->addStretch(1);
     cadastro = new CadastroDeclarante(sistema_, *janelas_->frmServicos, *janelas_->frmMensagem1, tabCadastro);
     tabCadastro->layout()->addWidget(cadastro);
-    dadosFiscais = new DadosFiscais(sistema_, *janelas_, tabDadosFiscais);
+    dadosFiscais = new DadosFiscais(sistema_, DialogosDaAbaFiscalDe(*janelas_, sistema_), tabDadosFiscais);
     static_cast<QVBoxLayout*>(tabDadosFiscais->layout())->addWidget(dadosFiscais, 1);
     resumo = new TabResumo(sistema_, tabResumo);
     static_cast<QVBoxLayout*>(tabResumo->layout())->addWidget(resumo, 1);
@@ -273,7 +273,8 @@ void TfrmPrincipal::montaConteudoAbas() {
         statusBar()->clearMessage();  // closing the model list clears the status line
     };
     sistema_.session.onShowRecordDialog = [this](const std::string& nome) {
-        MostraDialogoDeRegistro(*janelas_, nome);
+        const Janelas& j = *janelas_;
+        MostraDialogoDeRegistro({j.frmCupomFiscal, j.frmNFExtraviada, j.frmAlvara, j.frmNF_Complemento}, nome);
     };
     connectGuarded(acao("mnuNovoDeclarante"), &QAction::triggered, this, [this] { cadastro->mnuNovoDeclaranteClick(); });
 }

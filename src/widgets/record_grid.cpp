@@ -1,4 +1,4 @@
-#include "ui/record_grid.h"
+#include "widgets/record_grid.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -17,7 +17,7 @@
 
 #include "base/prompter.h"
 #include "base/session.h"
-#include "ui/guard.h"
+#include "widgets/guard.h"
 
 namespace zim {
 

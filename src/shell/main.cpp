@@ -8,11 +8,11 @@
 #include "base/globals.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
-#include "ui/about_dialog.h"
-#include "ui/guard.h"
-#include "ui/qt_prompter.h"
-#include "ui/main_window.h"
-#include "ui/windows.h"
+#include "shell/about_dialog.h"
+#include "widgets/guard.h"
+#include "widgets/qt_prompter.h"
+#include "shell/main_window.h"
+#include "shell/windows.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "ui/entry_combo.h"
+#include "widgets/entry_combo.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
 
-#include "ui/guard.h"
+#include "widgets/guard.h"
 
 namespace zim {
 
