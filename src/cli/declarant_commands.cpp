@@ -31,6 +31,14 @@ namespace {
 
 // --- declarante ---------------------------------------------------------------------
 
+// The CEP as the tab shows it (99.999-999) or as it is written on letters
+// (99999-999): the same digits either way.
+std::string cepDigitado(const std::string& campo, const std::string& valor) {
+    if (valor.find('.') == std::string::npos && valor.size() == 9 && valor[5] == '-')
+        return digitosDaMascara(campo, valor, "99999-999", 1);
+    return digitosDaMascara(campo, valor, MascaraCEP, 1);
+}
+
 // Fields typed as in the register tab: text edits force upper case; masked
 // values may carry the punctuation of the tab's masks, and anything else their mask does not
 // allow is refused, as are unclean text and values wider than the field.
@@ -40,7 +48,7 @@ void preencheCampo(Cursor& dec, EntradasCadastro& e, const std::string& campo, c
     const bool soDigitos = !valor.empty() && valor.size() <= 14 && valor.find_first_not_of("0123456789") == std::string::npos;
     if (campo == "CD_CNPJ_CPF_DEC") e.cnpjCpf = soDigitos ? valor : cnpjOuCpfDigitado(campo, valor);
     else if (campo == "CD_CCM_DEC") e.ccm = digitosDaMascara(campo, valor, MascaraCCMCadastro, 1);
-    else if (campo == "CD_CEP_DEC") dec.setText(campo, digitosDaMascara(campo, valor, MascaraCEP, 1));
+    else if (campo == "CD_CEP_DEC") dec.setText(campo, cepDigitado(campo, valor));
     else if (campo == "NR_LOGR_DEC") dec.setText(campo, digitosDaMascara(campo, valor, "99999999", 1));
     else {
         exigeLargura(campo, valor, size_t(tableDef("declarante").field(campo)->width));

@@ -48,8 +48,8 @@ const std::map<std::string, FormaDoComando>& comandos() {
           com({"cnpj", "ccm", "mes", "regime", "reducao"}), {}, false}},
         {"mes marcar",
          {"mes marcar --cnpj X [--ccm Y] --mes MM/aaaa [--servico CÓDIGO] [IN_MOV_DF=S|N] [IN_REG_ESTIM=S|N] "
-          "[IN_DISP_DOC=S|N]",
-          com({"cnpj", "ccm", "mes", "servico"}), {}, true}},
+          "[IN_DISP_DOC=S|N] [--sim]",
+          com({"cnpj", "ccm", "mes", "servico"}), {"sim"}, true}},
         {"mes excluir",
          {"mes excluir --cnpj X [--ccm Y] --mes MM/aaaa --sim", com({"cnpj", "ccm", "mes"}), {"sim"}, false}},
         {"nota incluir",

@@ -43,7 +43,8 @@ TEST(MaskedValuesCli, TheWindowsPunctuationOrDigitsAloneAreTakenAndAnythingElseR
         {"1", "CD_CEP_DEC=01.001-000", "CD_CEP_DEC", "01001000", ""},
         {"1", "CD_CEP_DEC=01001000", "CD_CEP_DEC", "01001000", ""},
         {"4", "CD_CEP_DEC=13.010-000", "CD_CEP_DEC", "13010000", ""},
-        {"1", "CD_CEP_DEC=01001-000", "", "", kCep},
+        {"1", "CD_CEP_DEC=01001-000", "CD_CEP_DEC", "01001000", ""},  // as written on letters
+        {"1", "CD_CEP_DEC=0100-1000", "", "", kCep},
         {"1", "CD_CEP_DEC=01.001.000", "", "", kCep},
         {"1", "CD_CEP_DEC=01-001.000", "", "", kCep},
         {"1", "CD_CEP_DEC=01.001-00", "", "", kCep},

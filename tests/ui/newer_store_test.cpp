@@ -12,8 +12,8 @@
 #include "store/database.h"
 #include "store/schema.h"
 #include "support/fixture.h"
-#include "ui/guard.h"
-#include "ui/qt_prompter.h"
+#include "widgets/guard.h"
+#include "widgets/qt_prompter.h"
 
 class NewerStoreTest : public QObject {
     Q_OBJECT

@@ -422,12 +422,9 @@ void DadosFiscais::ligaEventos() {
     connectGuarded(doc.btnExcluir, &QPushButton::clicked, this, &DadosFiscais::btnExcluirServicoDoctosClick);
     connectGuarded(btnExcluirMesIncidencia, &QPushButton::clicked, this, &DadosFiscais::btnExcluirMesIncidenciaClick);
     LigaAjuda(btnAjudaDadosFiscais, this, 1001);
-    ligaComandosPorVir();
+    ligaBotoesDoMes();
 }
 
-// The tax computation, the analysis and the ticket exemption dialog come in
-// later versions; until then their buttons say so and change nothing. The
-// exemption check of "Isenções" needs none of them, so it applies already.
 // The invoice grid talks to the status bar and the "Complemento" button; its
 // view tells when the button applies and when the totals go back to zero.
 void DadosFiscais::ligaGradeNF() {
@@ -495,7 +492,9 @@ void DadosFiscais::mostraTotais(SubAbaFiscal& sub, const TotaisDocumentos& t) {
     static_cast<QLineEdit*>(sub.totais[3])->setText(valor(t.iss()));
 }
 
-void DadosFiscais::ligaComandosPorVir() {
+// The buttons that open other windows: the month's analysis, the special
+// regime, the invoice's complement and the tickets' exemption.
+void DadosFiscais::ligaBotoesDoMes() {
     connectGuarded(btnAnaliseMesIncidencia, &QPushButton::clicked, this, &DadosFiscais::btnAnaliseMesIncidenciaClick);
     // "Regime Especial e Isenções": a confirmed regime changes the rates, so
     // the active sub-tab's service is chosen again.

@@ -127,7 +127,7 @@ private:
     void criaSubAbas();
     SubAbaFiscal criaSubAba(const char* nome, const char* legenda, const char* familia, int topicoAjuda);
     void ligaEventos();
-    void ligaComandosPorVir();
+    void ligaBotoesDoMes();
     void ligaGradeNF();
     void mostraTotais(SubAbaFiscal& sub, const TotaisDocumentos& t);
 
