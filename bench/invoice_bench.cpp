@@ -146,7 +146,7 @@ void InvoiceTotals(benchmark::State& state) {
         nf.close();
         nf.open();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(zim::TotaisNF(*m.w.dtm).iss10k);
+        benchmark::DoNotOptimize(zim::TotaisNF(*m.w.dtm).iss.tenThousandths());
     }
 }
 
