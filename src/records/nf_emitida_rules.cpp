@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "base/prompter.h"
 #include "base/session.h"
 #include "domain/cell_entry.h"

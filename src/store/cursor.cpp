@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "base/format.h"
 #include "store/database.h"
 

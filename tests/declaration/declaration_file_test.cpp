@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "base/currency.h"
-#include "base/erro.h"
+#include "base/errors.h"
 #include "base/progress.h"
 #include "declaration/block_writer.h"
 #include "declaration/declaration_file.h"

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "reports/summaries.h"
 #include "store/database.h"
 #include "store/dtm.h"
