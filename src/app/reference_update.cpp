@@ -1,6 +1,6 @@
 #include "app/reference_update.h"
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "base/prompter.h"
 #include "store/batch.h"
 #include "store/dtm.h"

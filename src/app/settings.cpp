@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "base/erro.h"
+#include "base/errors.h"
 
 namespace zim {
 

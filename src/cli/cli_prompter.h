@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "base/prompter.h"
 
 namespace zim {

@@ -8,7 +8,7 @@
 #include <map>
 #include <optional>
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "base/format.h"
 #include "base/progress.h"
 #include "app/startup.h"

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "app/startup.h"
-#include "base/erro.h"
+#include "base/errors.h"
 #include "base/format.h"
 #include "cli/cli_prompter.h"
 #include "cli/options.h"

@@ -6,7 +6,7 @@
 
 #include "app/regional.h"
 #include "app/startup.h"
-#include "base/erro.h"
+#include "base/errors.h"
 #include "base/format.h"
 #include "cli/cli_prompter.h"
 #include "cli/options.h"

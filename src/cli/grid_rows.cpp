@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "base/format.h"
 #include "base/prompter.h"
 #include "cli/options.h"

@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "app/startup.h"
-#include "base/erro.h"
+#include "base/errors.h"
 #include "base/format.h"
 #include "base/prompter.h"
 #include "base/session.h"

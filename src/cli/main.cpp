@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "base/globals.h"
 #include "app/reference_update.h"
 #include "app/startup.h"

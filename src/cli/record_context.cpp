@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "cli/options.h"
 #include "declarants/declarant_list.h"
 #include "declarants/months.h"

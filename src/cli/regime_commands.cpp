@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/startup.h"
-#include "base/erro.h"
+#include "base/errors.h"
 #include "base/format.h"
 #include "base/session.h"
 #include "cli/cli_prompter.h"

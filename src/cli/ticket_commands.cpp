@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "app/startup.h"
-#include "base/erro.h"
+#include "base/errors.h"
 #include "base/session.h"
 #include "cli/cli_prompter.h"
 #include "cli/grid_rows.h"

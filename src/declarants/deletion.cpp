@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "base/prompter.h"
 #include "store/batch.h"
 #include "store/dtm.h"

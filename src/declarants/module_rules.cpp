@@ -1,6 +1,6 @@
 #include "declarants/module_rules.h"
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "base/session.h"
 #include "domain/input_check.h"
 #include "domain/services.h"

@@ -1,6 +1,6 @@
 #include "declarants/months.h"
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "base/format.h"
 #include "base/prompter.h"
 #include "base/session.h"

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "base/format.h"
 #include "base/prompter.h"
 #include "domain/cell_entry.h"

@@ -18,7 +18,7 @@
 
 #include "declaration/digest.h"
 #include "declaration/layout.h"
-#include "declaration/pacote.h"
+#include "declaration/packed_records.h"
 
 namespace zim {
 

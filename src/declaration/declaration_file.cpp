@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "base/progress.h"
 #include "declaration/block_writer.h"
 #include "declaration/digest.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "base/progress.h"
 #include "base/prompter.h"
 #include "declaration/declaration_file.h"

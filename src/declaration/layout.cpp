@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "base/currency.h"
-#include "base/erro.h"
+#include "base/errors.h"
 #include "base/globals.h"
 #include "fixed_width/cells.h"
 #include "fixed_width/windows1252.h"

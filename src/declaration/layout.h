@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "base/date.h"
-#include "declaration/pacote.h"
+#include "declaration/packed_records.h"
 #include "store/database.h"
 
 namespace zim {

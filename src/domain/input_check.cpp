@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "base/format.h"
 
 namespace zim {

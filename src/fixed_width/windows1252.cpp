@@ -2,7 +2,7 @@
 
 #include <iconv.h>
 
-#include "base/erro.h"
+#include "base/errors.h"
 
 namespace zim {
 

@@ -1,6 +1,6 @@
 #include "records/documento_rules.h"
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "base/prompter.h"
 #include "base/session.h"
 #include "domain/cell_entry.h"

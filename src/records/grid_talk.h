@@ -4,7 +4,7 @@
 // the message is shown.
 #include <string>
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "base/prompter.h"
 #include "base/session.h"
 

@@ -1,7 +1,7 @@
 #include "records/nf_emitida_rules.h"
 
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "base/prompter.h"
 #include "base/session.h"
 #include "domain/cell_entry.h"

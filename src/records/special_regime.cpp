@@ -1,6 +1,6 @@
 #include "records/special_regime.h"
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "base/format.h"
 #include "base/prompter.h"
 #include "domain/identifiers.h"

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <ctime>
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "declarants/registration.h"
 #include "store/database.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "base/currency.h"
-#include "base/erro.h"
+#include "base/errors.h"
 #include "base/format.h"
 #include "declarants/months.h"
 #include "records/documento_rules.h"

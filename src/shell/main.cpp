@@ -4,7 +4,7 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "base/globals.h"
 #include "app/single_instance.h"
 #include "app/startup.h"

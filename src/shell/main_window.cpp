@@ -21,7 +21,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "base/globals.h"
 #include "app/pending_edits.h"
 #include "base/prompter.h"

@@ -6,7 +6,7 @@
 
 #include <sqlite3.h>
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "base/format.h"
 #include "store/database.h"
 

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "base/globals.h"
 #include "store/database.h"
 #include "store/migrations.h"

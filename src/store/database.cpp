@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "base/erro.h"
+#include "base/errors.h"
 
 namespace zim {
 

@@ -1,6 +1,6 @@
 #include "store/dtm.h"
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "store/queries.h"
 #include "store/schema.h"
 

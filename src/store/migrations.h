@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "base/erro.h"
+#include "base/errors.h"
 
 namespace zim {
 

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "store/database.h"
 
 namespace zim {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "base/format.h"
 #include "store/database.h"
 #include "store/schema.h"

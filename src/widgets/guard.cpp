@@ -3,7 +3,7 @@
 #include <exception>
 #include <iostream>
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "base/prompter.h"
 #include "base/session.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "base/format.h"
 #include "base/globals.h"
 #include "app/pending_edits.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "base/format.h"
 #include "declarants/declarant_list.h"
 #include "support/fixture.h"

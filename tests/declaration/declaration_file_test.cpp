@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "base/progress.h"
 #include "declaration/block_writer.h"
 #include "declaration/declaration_file.h"

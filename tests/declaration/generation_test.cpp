@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "base/progress.h"
 #include "declaration/declaration_file.h"
 #include "declaration/generation.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "records/complements.h"
 #include "store/database.h"
 #include "support/document_rows.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "domain/grids.h"
 #include "domain/places.h"
 #include "records/deducao_rules.h"

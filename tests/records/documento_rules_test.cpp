@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "domain/grids.h"
 #include "support/document_rows.h"
 

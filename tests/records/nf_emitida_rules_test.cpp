@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "store/query.h"
 #include "support/document_rows.h"
 

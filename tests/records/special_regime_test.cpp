@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "declarants/months.h"
 #include "records/special_regime.h"
 #include "store/database.h"

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "base/format.h"
 #include "records/totals.h"
 #include "reports/summaries.h"

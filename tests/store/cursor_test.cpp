@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "store/cursor.h"
 #include "store/database.h"
 #include "store/per_master_row.h"

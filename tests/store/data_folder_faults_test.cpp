@@ -7,7 +7,7 @@
 #include <functional>
 #include <sstream>
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "store/data_folder.h"
 #include "store/database.h"
 #include "store/migrations.h"

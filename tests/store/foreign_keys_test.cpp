@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "base/progress.h"
 #include "declarants/declarant_list.h"
 #include "declarants/deletion.h"

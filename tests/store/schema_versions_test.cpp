@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <map>
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "store/data_folder.h"
 #include "store/database.h"
 #include "store/migrations.h"

@@ -6,7 +6,7 @@
 #include <QTableView>
 #include <QtTest>
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "support/fixture.h"
 #include "widgets/cursor_model.h"
 

@@ -5,7 +5,7 @@
 #include <QtTest>
 #include <functional>
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "base/prompter.h"
 #include "base/session.h"
 #include "widgets/guard.h"

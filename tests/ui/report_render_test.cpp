@@ -6,7 +6,7 @@
 #include <QProcess>
 #include <QtTest>
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "reports/summaries.h"
 #include "reports/render/report_renderer.h"
 #include "reports/report.h"

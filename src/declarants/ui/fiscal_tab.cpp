@@ -17,7 +17,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "base/format.h"
 #include "base/globals.h"
 #include "base/prompter.h"

@@ -11,7 +11,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "base/globals.h"
 #include "base/prompter.h"
 #include "app/startup.h"

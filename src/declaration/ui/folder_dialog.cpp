@@ -11,7 +11,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "widgets/guard.h"
 #include "widgets/ui_helpers.h"
 

@@ -8,7 +8,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "base/prompter.h"
 #include "base/session.h"
 #include "widgets/help.h"

@@ -14,7 +14,7 @@
 #include <memory>
 #include <numeric>
 
-#include "base/erro.h"
+#include "base/errors.h"
 #include "reports/report.h"
 
 namespace zim {

@@ -1,4 +1,4 @@
-#include "base/erro.h"
+#include "base/errors.h"
 
 namespace zim {
 
