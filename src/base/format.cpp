@@ -28,34 +28,25 @@ std::optional<double> parsePlainNumber(std::string_view text) {
 }
 
 std::string formatMoney(double value) {
-    std::string s = plainFixed(std::fabs(value), 2);
-    auto dot = s.find('.');
-    std::string whole = s.substr(0, dot), cents = s.substr(dot + 1);
-    std::string grouped;
-    int count = 0;
-    for (auto it = whole.rbegin(); it != whole.rend(); ++it) {
-        if (count && count % 3 == 0) grouped.insert(grouped.begin(), '.');
-        grouped.insert(grouped.begin(), *it);
-        ++count;
-    }
-    bool negative = value < 0 && s != "0.00";
-    return (negative ? "-" : "") + grouped + "," + cents;
+    return formatMoney(Currency::hundredthsOf(value, Rounding::HalfAwayFromZero), Rounding::HalfAwayFromZero);
 }
 
 std::string formatMoney(Currency value, Rounding rule) {
     const std::int64_t centavos = value.hundredths(rule);
-    const std::uint64_t modulo = centavos < 0 ? 0 - std::uint64_t(centavos) : std::uint64_t(centavos);
-    const std::string inteiros = std::to_string(modulo / 100);
-    std::string texto;
-    for (size_t i = 0; i < inteiros.size(); ++i) {
-        if (i > 0 && (inteiros.size() - i) % 3 == 0) texto += '.';
-        texto += inteiros[i];
+    std::uint64_t resto = centavos < 0 ? 0 - std::uint64_t(centavos) : std::uint64_t(centavos);
+    // Written from the last digit back.
+    char texto[40];
+    char* p = texto + sizeof texto;
+    *--p = char('0' + resto % 10);
+    *--p = char('0' + resto / 10 % 10);
+    *--p = ',';
+    resto /= 100;
+    for (int digitos = 0; digitos == 0 || resto > 0; ++digitos, resto /= 10) {
+        if (digitos > 0 && digitos % 3 == 0) *--p = '.';
+        *--p = char('0' + resto % 10);
     }
-    const unsigned resto = unsigned(modulo % 100);
-    texto += ',';
-    texto += char('0' + resto / 10);
-    texto += char('0' + resto % 10);
-    return (centavos < 0 ? "-" : "") + texto;
+    if (centavos < 0) *--p = '-';
+    return std::string(p, size_t(texto + sizeof texto - p));
 }
 
 std::string formatDecimal(double value) {

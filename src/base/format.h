@@ -9,7 +9,9 @@
 
 namespace zim {
 
-// "###,###,##0.00" under Brazilian settings: 1234567.5 -> "1.234.567,50".
+// "###,###,##0.00" under Brazilian settings: 1234567.5 -> "1.234.567,50". A
+// stored amount comes to its centavos in one rounding, halves away from zero
+// (Currency::hundredthsOf: 2.675, stored as 2.67499..., shows "2,68").
 std::string formatMoney(double value);
 // The same text of an amount's whole centavos, taken by `rule`.
 std::string formatMoney(Currency value, Rounding rule);

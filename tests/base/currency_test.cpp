@@ -98,6 +98,15 @@ TEST(Currency, SumsAreExactAndShowAsTheirCentavos) {
                                                                                    "99.999.999.999.999,99"},
     };
     for (const auto& c : casos) EXPECT_EQ(formatMoney(Currency::fromTenThousandths(c.dezMilesimos), c.regra), c.texto);
+
+    // A stored amount as the grids and listings show it: its centavos in one
+    // rounding, halves away from zero, as typed.
+    struct Armazenado {
+        double valor;
+        const char* texto;
+    } armazenados[] = {{1234567.5, "1.234.567,50"}, {2.675, "2,68"}, {0.125, "0,13"}, {-0.125, "-0,13"},
+                       {1.234951, "1,23"},         {-0.004, "0,00"}, {0, "0,00"}};
+    for (const auto& a : armazenados) EXPECT_EQ(formatMoney(a.valor), a.texto) << a.valor;
 }
 
 }  // namespace
