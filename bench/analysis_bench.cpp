@@ -9,6 +9,7 @@
 #include <malloc.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -137,10 +138,15 @@ int main(int argc, char** argv) {
     const bool check = options.check;
 
     const std::vector<int> sizes = tiny ? std::vector<int>{20, 200, 2000} : std::vector<int>{1000, 10000, 100000};
-    const int passes = tiny ? 1 : 3;
+    // Each side's repetitions are shuffled with every other side's and the
+    // ratios are of medians; a repetition of a small month makes several
+    // passes, so that it lasts as long as one of the largest month and a
+    // moment of the machine's other work weighs on it as little.
+    const int repeticoes = tiny ? 1 : 11;
     for (int rows : sizes) {
-        benchmark::RegisterBenchmark("AnalyseMonth", AnalyseMonth)->Arg(rows)->Iterations(passes)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("RawScanOfTheMonth", RawScanOfTheMonth)->Arg(rows)->Iterations(passes)->Unit(benchmark::kMillisecond);
+        const int passes = tiny ? 1 : std::max(1, 10000 / rows);
+        zimbench::side("AnalyseMonth", AnalyseMonth, rows, passes, repeticoes, benchmark::kMillisecond);
+        zimbench::side("RawScanOfTheMonth", RawScanOfTheMonth, rows, passes, repeticoes, benchmark::kMillisecond);
     }
     zimbench::Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
@@ -167,8 +173,7 @@ int main(int argc, char** argv) {
                                 "analysis of the middle month vs a plain scan of its rows",
                                 "analysis of the largest month vs a plain scan of its rows"};
     for (size_t i = 0; i < sizes.size(); ++i)
-        ratios.push_back({what[i], at("AnalyseMonth", sizes[i], passes), at("RawScanOfTheMonth", sizes[i], passes),
-                          i == 0 ? 4.0 : 3.0});
+        ratios.push_back({what[i], at("AnalyseMonth", sizes[i]), at("RawScanOfTheMonth", sizes[i]), i == 0 ? 4.0 : 3.0});
     const bool ok = zimbench::reportRatios(collector, ratios) && memoryRatio <= memoryBound;
     return check && !ok ? 1 : 0;
 }

@@ -65,7 +65,34 @@ struct World {
     void service(const char* code) {
         if (!d().tblDado_Fiscal.locate({"NR_SERV"}, {code})) throw std::runtime_error("service not found");
     }
+    // The view of a service, open.
+    Cursor& view(const char* code, Cursor& c) {
+        service(code);
+        if (!c.active()) c.open();
+        return c;
+    }
+    Cursor& invoices() { return view("01011", d().tblNF_emitida); }
+    Cursor& tickets() { return view("02011", d().tblIngressoChancelado); }
+    // What a repetition appended goes, so the next one finds the same rows
+    // (series B invoices and tickets from number 10000000 are never in the
+    // world as made).
+    void dropAppended() {
+        d().DBZIM.run("DELETE FROM nf_emitida WHERE TP_SERIE_NF = 'B'");
+        d().DBZIM.run("DELETE FROM ingresso WHERE NR_INI_ING >= 10000000");
+        for (Cursor* c : {&d().tblNF_emitida, &d().tblIngressoChancelado})
+            if (c->active()) c->refresh();
+    }
 };
+
+// One world per size, made on first use and shared by the repetitions of
+// every benchmark that reads or appends to it: each repetition then meets
+// the same rows, made once, whatever ran before it.
+World& mundo(int invoices, int tickets) {
+    static std::map<std::pair<int, int>, std::unique_ptr<World>> mundos;
+    auto& m = mundos[{invoices, tickets}];
+    if (!m) m = std::make_unique<World>(invoices, tickets);
+    return *m;
+}
 
 void fillInvoice(Cursor& nf, int number, unsigned day) {
     nf.set("TP_NF", "NFS");
@@ -79,25 +106,21 @@ void fillInvoice(Cursor& nf, int number, unsigned day) {
 }
 
 void AppendInvoice(benchmark::State& state) {
-    World world(int(state.range(0)));
-    world.service("01011");
-    Cursor& nf = world.d().tblNF_emitida;
-    nf.open();
-    std::mt19937 rng(1);
+    World& world = mundo(int(state.range(0)), 0);
+    Cursor& nf = world.invoices();
+    static std::mt19937 rng(1);
     int number = 0;
     for (auto _ : state) {
         nf.append();
         fillInvoice(nf, ++number, 1 + rng() % 28);  // a day anywhere in the month: the row lands anywhere
         nf.post();
     }
+    world.dropAppended();
 }
 
 void GridRowChange(benchmark::State& state) {
-    World world(int(state.range(0)));
-    world.service("01011");
-    Cursor& nf = world.d().tblNF_emitida;
-    nf.open();
-    std::mt19937 rng(2);
+    Cursor& nf = mundo(int(state.range(0)), 0).invoices();
+    static std::mt19937 rng(2);
     const int rows = nf.recordCount();
     for (auto _ : state) {
         nf.moveTo(int(rng() % unsigned(rows)));
@@ -108,41 +131,39 @@ void GridRowChange(benchmark::State& state) {
 }
 
 // Opening the invoice view of a service and reading its first screen.
+constexpr int kScreen = 30;
 void OpenFirstScreen(benchmark::State& state) {
-    World world(int(state.range(0)));
-    world.service("01011");
-    Cursor& nf = world.d().tblNF_emitida;
+    Cursor& nf = mundo(int(state.range(0)), 0).invoices();
     for (auto _ : state) {
         nf.close();
         nf.open();
-        for (int r = 0; r < 30 && r < nf.viewRowsRead(); ++r) benchmark::DoNotOptimize(nf.viewRow(r));
+        for (int r = 0; r < kScreen && r < nf.viewRowsRead(); ++r) benchmark::DoNotOptimize(nf.viewRow(r));
     }
 }
 
-// The same rows in the same order, every field, straight from SQLite.
-void RawOrderedSelect(benchmark::State& state) {
-    World world(int(state.range(0)));
-    auto& db = world.d().DBZIM;
+// The same screen of rows in the same order, every field, straight from
+// SQLite: a statement prepared, bound and stepped for the first rows only.
+void RawFirstScreen(benchmark::State& state) {
+    auto& db = mundo(int(state.range(0)), 0).d().DBZIM;
     const std::string sql =
         "SELECT * FROM nf_emitida WHERE CD_CNPJ_CPF_DEC COLLATE NOCASE = ? AND CD_CCM_DEC COLLATE NOCASE = ? AND "
         "DT_MES COLLATE NOCASE = ? AND TP_DF COLLATE NOCASE = ? AND NR_SERV COLLATE NOCASE = ? ORDER BY "
         "CD_CNPJ_CPF_DEC COLLATE NOCASE, CD_CCM_DEC COLLATE NOCASE, DT_MES COLLATE NOCASE, TP_DF COLLATE NOCASE, "
         "NR_SERV COLLATE NOCASE, DT_EMIS_NF COLLATE NOCASE, TP_NF COLLATE NOCASE, TP_SERIE_NF COLLATE NOCASE, "
-        "NR_NF COLLATE NOCASE, rowid";
+        "NR_NF COLLATE NOCASE, rowid LIMIT " + std::to_string(kScreen);
     for (auto _ : state) {
         zim::Statement st(db, sql);
         int i = 1;
         for (const char* v : {CNPJ.c_str(), CCM.c_str(), "2006-03-01", "N", "01011"}) st.bind(i++, Value(v));
-        while (st.step()) benchmark::DoNotOptimize(st.column(0));
+        while (st.step())
+            for (int c = 0; c < st.columnCount(); ++c) benchmark::DoNotOptimize(st.column(c));
     }
 }
 
 void AppendTicket(benchmark::State& state) {
-    World world(0, int(state.range(0)));
-    world.service("02011");
-    Cursor& ing = world.d().tblIngressoChancelado;
-    ing.open();
-    std::mt19937 rng(3);
+    World& world = mundo(0, int(state.range(0)));
+    Cursor& ing = world.tickets();
+    static std::mt19937 rng(3);
     std::int64_t first = 10000000;
     for (auto _ : state) {
         ing.append();
@@ -155,6 +176,7 @@ void AppendTicket(benchmark::State& state) {
         ing.post();
         first += 10;
     }
+    world.dropAppended();
 }
 
 // Deleting the month with its service of `rows` invoices, as the fiscal tab does.
@@ -230,18 +252,23 @@ int main(int argc, char** argv) {
     tiny = options.tiny;
     const bool check = options.check;
 
+    // Each side runs `repeticoes` times, its repetitions shuffled with every
+    // other side's; the ratios are of medians.
     const int small = smallRows(), large = largeRows();
-    const int edits = tiny ? 1 : 2000, opens = tiny ? 1 : 20;
+    const int repeticoes = tiny ? 1 : 15;
+    const int edits = tiny ? 1 : 200, opens = tiny ? 1 : 200;
+    using zimbench::side;
     for (int rows : {small, large}) {
-        benchmark::RegisterBenchmark("AppendInvoice", AppendInvoice)->Arg(rows)->Iterations(edits)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark("GridRowChange", GridRowChange)->Arg(rows)->Iterations(edits)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark("AppendTicket", AppendTicket)->Arg(rows)->Iterations(edits)->Unit(benchmark::kMicrosecond);
+        side("AppendInvoice", AppendInvoice, rows, edits, repeticoes, benchmark::kMicrosecond);
+        side("GridRowChange", GridRowChange, rows, edits, repeticoes, benchmark::kMicrosecond);
+        side("AppendTicket", AppendTicket, rows, edits, repeticoes, benchmark::kMicrosecond);
     }
-    const int deletions = tiny ? 1 : 3;
-    benchmark::RegisterBenchmark("DeleteMonth", DeleteMonth)->Arg(large)->Iterations(deletions)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("RawDeleteMonth", RawDeleteMonth)->Arg(large)->Iterations(deletions)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("OpenFirstScreen", OpenFirstScreen)->Arg(large)->Iterations(opens)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("RawOrderedSelect", RawOrderedSelect)->Arg(large)->Iterations(opens)->Unit(benchmark::kMillisecond);
+    // Each deletion builds its month first (not timed): one per repetition.
+    const int deletions = tiny ? 1 : 7;
+    side("DeleteMonth", DeleteMonth, large, 1, deletions, benchmark::kMillisecond);
+    side("RawDeleteMonth", RawDeleteMonth, large, 1, deletions, benchmark::kMillisecond);
+    side("OpenFirstScreen", OpenFirstScreen, large, opens, repeticoes, benchmark::kMicrosecond);
+    side("RawFirstScreen", RawFirstScreen, large, opens, repeticoes, benchmark::kMicrosecond);
 
     zimbench::Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
@@ -249,11 +276,13 @@ int main(int argc, char** argv) {
 
     const auto at = zimbench::runName;
     const std::vector<zimbench::Ratio> ratios = {
-        {"append an invoice, 100k vs 100 in the service", at("AppendInvoice", large, edits), at("AppendInvoice", small, edits), 1.5},
-        {"grid row change (edit, post, move), 100k vs 100", at("GridRowChange", large, edits), at("GridRowChange", small, edits), 1.5},
-        {"open a 100k view and read its first screen vs raw ordered select", at("OpenFirstScreen", large, opens), at("RawOrderedSelect", large, opens), 2.0},
-        {"append a ticket, 100k vs 100", at("AppendTicket", large, edits), at("AppendTicket", small, edits), 1.5},
-        {"delete a month of 100k invoices vs raw set deletes in the same batches", at("DeleteMonth", large, deletions), at("RawDeleteMonth", large, deletions), 1.5},
+        {"append an invoice, 100k vs 100 in the service", at("AppendInvoice", large), at("AppendInvoice", small), 1.5},
+        {"grid row change (edit, post, move), 100k vs 100", at("GridRowChange", large), at("GridRowChange", small), 1.5},
+        {"open a 100k view and read its first screen vs a raw ordered select of that screen",
+         at("OpenFirstScreen", large), at("RawFirstScreen", large), 2.0},
+        {"append a ticket, 100k vs 100", at("AppendTicket", large), at("AppendTicket", small), 1.5},
+        {"delete a month of 100k invoices vs raw set deletes in the same batches", at("DeleteMonth", large),
+         at("RawDeleteMonth", large), 1.5},
     };
     const bool ok = zimbench::reportRatios(collector, ratios);
     return check && !ok ? 1 : 0;

@@ -4,7 +4,7 @@
 //
 // Both sides sync 50 MB to disk, whose time swings with the machine's other
 // writes: each is run as single repetitions, interleaved at random with the
-// other's, and the ratio is taken between their medians.
+// other's, and the ratio is taken between their medians (ratio_report.h).
 //
 //   zim_generation_bench            months of 1k, 10k and 100k invoices
 //   zim_generation_bench --tiny     months of 20, 200 and 2000 invoices, one pass (ctest)
@@ -93,36 +93,26 @@ void WriteSameBytesAndMd5(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    const bool pequeno = std::find_if(args.begin(), args.end(), [](char* a) { return std::string(a) == "--tiny"; }) !=
-                         args.end();
-    if (!pequeno) args.insert(args.begin() + 1, interleave);
-    const zimbench::Options options = zimbench::initialize(int(args.size()), args.data());
+    const zimbench::Options options = zimbench::initialize(argc, argv);
     tiny = options.tiny;
     const bool check = options.check;
 
     const std::vector<int> sizes = tiny ? std::vector<int>{20, 200, 2000} : std::vector<int>{1000, 10000, 100000};
     const int repeticoes = tiny ? 1 : 9;
-    for (int rows : sizes)
-        for (auto* b : {benchmark::RegisterBenchmark("GenerateDeclarationFile", GenerateDeclarationFile),
-                        benchmark::RegisterBenchmark("WriteSameBytesAndMd5", WriteSameBytesAndMd5)})
-            b->Arg(rows)->Iterations(1)->Repetitions(repeticoes)->Unit(benchmark::kMillisecond);
+    for (int rows : sizes) {
+        zimbench::side("GenerateDeclarationFile", GenerateDeclarationFile, rows, 1, repeticoes, benchmark::kMillisecond);
+        zimbench::side("WriteSameBytesAndMd5", WriteSameBytesAndMd5, rows, 1, repeticoes, benchmark::kMillisecond);
+    }
     zimbench::Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
 
-    // The median of the repetitions (the one run when tiny).
-    const auto at = [&](const char* nome, int linhas) {
-        return zimbench::runName(nome, linhas, 1) + "/repeats:" + std::to_string(repeticoes) +
-               (repeticoes > 1 ? "_median" : "");
-    };
     // Small months weigh the fixed work (the service table's digest, the
     // month's own rows); the bound is taken where the invoices dominate.
     const int grande = sizes.back();
     const std::vector<zimbench::Ratio> ratios = {
         {"declaration file of the largest month vs writing, syncing and digesting its bytes",
-         at("GenerateDeclarationFile", grande), at("WriteSameBytesAndMd5", grande), 1.5},
+         zimbench::runName("GenerateDeclarationFile", grande), zimbench::runName("WriteSameBytesAndMd5", grande), 1.5},
     };
     const bool ok = zimbench::reportRatios(collector, ratios);
     return check && !ok ? 1 : 0;

@@ -14,6 +14,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "records/invoice_listing.h"
@@ -50,25 +51,37 @@ struct World {
         w.dtm->tblNF_emitida.open();
     }
     Cursor& nf() { return w.dtm->tblNF_emitida; }
+    // The invoices a repetition posted go (numbers above a million, which
+    // the world as made never has), so the next one finds the same rows.
+    void dropPosted() {
+        for (const char* table : {"nf_complemento", "deducao", "nf_emitida"})
+            w.dtm->DBZIM.run(std::string("DELETE FROM ") + table + " WHERE NR_NF > 1000000");
+        if (nf().active()) nf().refresh();
+    }
 };
 
+// One world per size, made on first use and shared by the repetitions of
+// every benchmark on it.
+World& mundo(int rows) { return zimbench::porTamanho<World>(rows); }
+
 void PostInvoiceWithRules(benchmark::State& state) {
-    World world(int(state.range(0)));
+    World& world = mundo(int(state.range(0)));
     Cursor& nf = world.nf();
-    std::mt19937 rng(1);
+    if (!nf.active()) nf.open();
+    static std::mt19937 rng(1);
     long long number = 1000000;
     for (auto _ : state) {
         nf.append();
         zim::test::fillInvoice(nf, ++number, Date(2006, 3, 1 + rng() % 28));  // lands anywhere in the view
         nf.post();
     }
+    world.dropPosted();
 }
 
 // Opening the service in the grid and painting its first screen: every
 // visible column, the calculated ones included.
 void OpenGridFirstScreen(benchmark::State& state) {
-    World world(int(state.range(0)));
-    Cursor& nf = world.nf();
+    Cursor& nf = mundo(int(state.range(0))).nf();
     for (auto _ : state) {
         nf.close();
         nf.open();
@@ -77,7 +90,7 @@ void OpenGridFirstScreen(benchmark::State& state) {
 }
 
 void ListInvoices(benchmark::State& state) {
-    World world(int(state.range(0)));
+    World& world = mundo(int(state.range(0)));
     for (auto _ : state) {
         std::ostringstream out;
         zim::ListaNotas(*world.w.dtm, out);
@@ -87,14 +100,14 @@ void ListInvoices(benchmark::State& state) {
 
 // The month's "ISS Devido" summary: its queries group the month's invoices.
 void IssDueSummary(benchmark::State& state) {
-    World world(int(state.range(0)));
+    World& world = mundo(int(state.range(0)));
     const zim::ChaveResumo chave{zim::test::kDeclarantCnpj, zim::test::kDeclarantCcm, Date(2006, 3, 1)};
     for (auto _ : state) benchmark::DoNotOptimize(zim::ResumoIssDevido(*world.w.dtm, chave).totais.size());
 }
 
 // The same rows, every field, in the view's order, straight from SQLite.
 void RawSelectOfTheService(benchmark::State& state) {
-    World world(int(state.range(0)));
+    World& world = mundo(int(state.range(0)));
     auto& db = world.w.dtm->DBZIM;
     for (auto _ : state) {
         auto st = db.prepared(
@@ -133,7 +146,7 @@ void InvoiceTotals(benchmark::State& state) {
         nf.close();
         nf.open();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(zim::TotaisNF(*m.w.dtm).iss10k);
+        benchmark::DoNotOptimize(zim::TotaisNF(*m.w.dtm).iss.tenThousandths());
     }
 }
 
@@ -158,17 +171,22 @@ int main(int argc, char** argv) {
     tiny = options.tiny;
     const bool check = options.check;
 
+    // Each side runs `repeticoes` times, its repetitions shuffled with every
+    // other side's; the ratios are of medians.
     const int small = tiny ? 20 : 100, large = tiny ? 200 : 100000;
-    const int posts = tiny ? 1 : 1000, opens = tiny ? 1 : 20, lists = tiny ? 1 : 3;
+    const int repeticoes = tiny ? 1 : 15, longas = tiny ? 1 : 9;
+    const int posts = tiny ? 1 : 100, opens = tiny ? 1 : 100;
+    using zimbench::side;
     for (int rows : {small, large}) {
-        benchmark::RegisterBenchmark("PostInvoiceWithRules", PostInvoiceWithRules)->Arg(rows)->Iterations(posts)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark("OpenGridFirstScreen", OpenGridFirstScreen)->Arg(rows)->Iterations(opens)->Unit(benchmark::kMillisecond);
+        side("PostInvoiceWithRules", PostInvoiceWithRules, rows, posts, repeticoes, benchmark::kMicrosecond);
+        side("OpenGridFirstScreen", OpenGridFirstScreen, rows, opens, repeticoes, benchmark::kMicrosecond);
     }
-    benchmark::RegisterBenchmark("ListInvoices", ListInvoices)->Arg(large)->Iterations(lists)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("RawSelectOfTheService", RawSelectOfTheService)->Arg(large)->Iterations(lists)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("IssDueSummary", IssDueSummary)->Arg(large)->Iterations(lists)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("InvoiceTotals", InvoiceTotals)->Arg(large)->Iterations(lists)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("RawSumOfTheService", RawSumOfTheService)->Arg(large)->Iterations(lists)->Unit(benchmark::kMillisecond);
+    // The whole-service sides read every row: one pass per repetition.
+    const std::pair<const char*, zimbench::Funcao> inteiras[] = {
+        {"ListInvoices", ListInvoices},   {"RawSelectOfTheService", RawSelectOfTheService},
+        {"IssDueSummary", IssDueSummary}, {"InvoiceTotals", InvoiceTotals},
+        {"RawSumOfTheService", RawSumOfTheService}};
+    for (const auto& [nome, f] : inteiras) side(nome, f, large, 1, longas, benchmark::kMillisecond);
 
     zimbench::Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
@@ -176,16 +194,16 @@ int main(int argc, char** argv) {
 
     const auto at = zimbench::runName;
     const std::vector<zimbench::Ratio> ratios = {
-        {"post an invoice with all its rules, 100k vs 100 in the service", at("PostInvoiceWithRules", large, posts),
-         at("PostInvoiceWithRules", small, posts), 1.5},
-        {"open the grid's service and read its first screen, 100k vs 100", at("OpenGridFirstScreen", large, opens),
-         at("OpenGridFirstScreen", small, opens), 2.0},
-        {"nota listar of 100k invoices vs a raw select of the same rows", at("ListInvoices", large, lists),
-         at("RawSelectOfTheService", large, lists), 3.0},
-        {"ISS Devido summary of a 100k-invoice month vs a raw select of its rows", at("IssDueSummary", large, lists),
-         at("RawSelectOfTheService", large, lists), 2.0},
-        {"Calcular Imposto of a 100k-invoice service vs a raw SUM in ten-thousandths", at("InvoiceTotals", large, lists),
-         at("RawSumOfTheService", large, lists), 4.0},
+        {"post an invoice with all its rules, 100k vs 100 in the service", at("PostInvoiceWithRules", large),
+         at("PostInvoiceWithRules", small), 1.5},
+        {"open the grid's service and read its first screen, 100k vs 100", at("OpenGridFirstScreen", large),
+         at("OpenGridFirstScreen", small), 2.0},
+        {"nota listar of 100k invoices vs a raw select of the same rows", at("ListInvoices", large),
+         at("RawSelectOfTheService", large), 3.0},
+        {"ISS Devido summary of a 100k-invoice month vs a raw select of its rows", at("IssDueSummary", large),
+         at("RawSelectOfTheService", large), 2.0},
+        {"Calcular Imposto of a 100k-invoice service vs a raw SUM in ten-thousandths", at("InvoiceTotals", large),
+         at("RawSumOfTheService", large), 4.0},
     };
     const bool ok = zimbench::reportRatios(collector, ratios);
     return check && !ok ? 1 : 0;

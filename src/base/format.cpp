@@ -42,6 +42,22 @@ std::string formatMoney(double value) {
     return (negative ? "-" : "") + grouped + "," + cents;
 }
 
+std::string formatMoney(Currency value, Rounding rule) {
+    const std::int64_t centavos = value.hundredths(rule);
+    const std::uint64_t modulo = centavos < 0 ? 0 - std::uint64_t(centavos) : std::uint64_t(centavos);
+    const std::string inteiros = std::to_string(modulo / 100);
+    std::string texto;
+    for (size_t i = 0; i < inteiros.size(); ++i) {
+        if (i > 0 && (inteiros.size() - i) % 3 == 0) texto += '.';
+        texto += inteiros[i];
+    }
+    const unsigned resto = unsigned(modulo % 100);
+    texto += ',';
+    texto += char('0' + resto / 10);
+    texto += char('0' + resto % 10);
+    return (centavos < 0 ? "-" : "") + texto;
+}
+
 std::string formatDecimal(double value) {
     std::string s = plainNumber(value);
     for (auto& c : s)

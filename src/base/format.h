@@ -5,10 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "base/currency.h"
+
 namespace zim {
 
 // "###,###,##0.00" under Brazilian settings: 1234567.5 -> "1.234.567,50".
 std::string formatMoney(double value);
+// The same text of an amount's whole centavos, taken by `rule`.
+std::string formatMoney(Currency value, Rounding rule);
 // The widest text a money total shows: twelve integer digits in the form
 // of formatMoney. Boxes and printed columns of amounts are as wide as this
 // text in their font, so no total loses a digit.

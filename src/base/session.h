@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "base/currency.h"
 #include "base/date.h"
 
 namespace zim {
@@ -81,10 +82,9 @@ public:
     // applies to the current invoice.
     std::function<void(bool)> onInvoiceComplementApplies;
     // The total of the current invoice's deductions was computed again (a
-    // deduction view opened, stored or deleted a row), in ten-thousandths of
-    // a real; the deductions dialog shows it. Unset, nobody looks and the
-    // views are not walked.
-    std::function<void(std::int64_t)> onDeductionTotal;
+    // deduction view opened, stored or deleted a row); the deductions dialog
+    // shows it. Unset, nobody looks and the views are not walked.
+    std::function<void(Currency)> onDeductionTotal;
 
 private:
     Prompter* prompter_;

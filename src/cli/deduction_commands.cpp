@@ -97,7 +97,8 @@ void abreNota(Tdtm& dtm, const Opcoes& o) {
 }
 
 std::string totalDaNota(Tdtm& dtm) {
-    return "Valor total de deduções: R$ " + TextoTotalDeducoes(DezMilesimos(dtm.tblNF_emitida.asDouble("VL_DED_NF")));
+    const Currency gravado = Currency::fromDouble(dtm.tblNF_emitida.asDouble("VL_DED_NF"), Rounding::HalfToEven);
+    return "Valor total de deduções: R$ " + TextoTotalDeducoes(gravado);
 }
 
 // --- incluir -----------------------------------------------------------------------------
@@ -150,7 +151,7 @@ int listaDeducoes(Sistema& s, const Opcoes& o) {
             std::cout << "\n";
         }
     }
-    std::cout << "Valor total de deduções: R$\t" << TextoTotalDeducoes(TotalDeducoesDezMilesimos(dtm)) << "\n";
+    std::cout << "Valor total de deduções: R$\t" << TextoTotalDeducoes(TotalDeducoes(dtm)) << "\n";
     return 0;
 }
 

@@ -10,7 +10,6 @@
 #include "domain/identifiers.h"
 #include "domain/places.h"
 #include "domain/vocabularies.h"
-#include "records/totals.h"
 #include "store/database.h"
 
 namespace zim::analise {
@@ -164,18 +163,19 @@ private:
 
     // Step 3.
     void valores() {
-        if (num(nf_[VL_DED_NF]) > num(nf_[VL_NF]))
+        if (valor(nf_[VL_DED_NF]) > valor(nf_[VL_NF]))
             erro(" - Valor da dedução da Nota Fiscal Tipo " + nota() +
                  " não pode ser maior que o valor da Nota Fiscal" + kAbaNota);
         if (nulo(nf_[VL_ISS_TOM])) corrige(VL_ISS_TOM, 0.0);
-        const double retido = num(nf_[VL_ISS_TOM]);
-        if (t_.tpRegDs == "M" && t_.pcRedIss > 0 && retido > 0)
+        const Currency retido = valor(nf_[VL_ISS_TOM]);
+        if (t_.tpRegDs == "M" && t_.pcRedIss > 0 && retido > Currency())
             erro(" - Valor do Iss Retido da Nota Fiscal Tipo " + nota() +
                  " deve ser zero. Os responsáveis tributários ficam desobrigados do pagamento e da retenção do "
                  "Imposto quanto o prestador do serviço for microempresa, assim definida pela legislação municipal "
                  "vigente, durante o período em que gozar do direito à redução do valor ISS. O pagamento do Imposto "
                  "deve ser feito pelo prestador do serviço. Verifique na aba de Dados Fiscais -> Nota Fiscal Emitida.");
-        if (retido > 0 && retido < 0.01) erro(" - Valor do Iss Retido da Nota Fiscal Tipo " + nota() + " não aceito.");
+        if (retido > Currency() && retido < Currency::fromHundredths(1))
+            erro(" - Valor do Iss Retido da Nota Fiscal Tipo " + nota() + " não aceito.");
     }
 
     // Step 4.
@@ -224,7 +224,7 @@ private:
         const std::string estado = txt(nf_[SG_ESTADO_NF]);
         if (!semEstado && !t_.locais.estadoExiste(estado)) erro(estadoDoTomador() + " inválido" + kAbaNota);
         if (semMunicipio) return;
-        const double retido = num(nf_[VL_ISS_TOM]);
+        const bool retido = valor(nf_[VL_ISS_TOM]) > Currency();  // the taker retained some ISS
         auto municipioInvalido = [&] { erro(municipioDoTomador() + " inválido" + kAbaNota); };
         auto incompativel = [this] {
             aviso(" - O Município da Nota Fiscal Tipo " + nota() +
@@ -234,14 +234,14 @@ private:
         if (!t_.localComEstado) {
             if (!CategoriaDeLocal(municipio_)) municipioInvalido();
             if (ForaDoMunicipio(municipio_)) {
-                if (retido > 0 && !fora()) retencao();
+                if (retido && !fora()) retencao();
             } else if (situacao_ == "F") {
                 incompativel();
             }
             return;
         }
         if (!t_.locais.localExiste(estado, municipio_)) municipioInvalido();
-        if (municipio_ != MunicipioAguaRoxa && retido > 0 && !fora()) retencao();
+        if (municipio_ != MunicipioAguaRoxa && retido && !fora()) retencao();
         if (situacao_ == "F" && municipio_ == MunicipioAguaRoxa) incompativel();
     }
 
@@ -327,10 +327,10 @@ private:
         const std::string par = " da Nota de dedução subempreitadas número " + doc +
                                 " e Nota de dedução materiais número " + doc + " da Nota Fiscal Tipo " + nota();
         const std::string aba = ", verifique na aba de Dados Fiscais -> Nota Fiscal Emitida, campo de deduções.";
-        const std::int64_t docValor = DezMilesimos(num(d[VL_DOC_DED]));
-        if (docValor != DezMilesimos(num((*parceiro)[VL_DOC_DED])))
+        const Currency docValor = valor(d[VL_DOC_DED]);
+        if (docValor != valor((*parceiro)[VL_DOC_DED]))
             erro(" - O valor" + par + (tipo == "E" ? " devem ser iguais" : " devem ter o mesmo valor") + aba);
-        else if (docValor < DezMilesimos(num(d[VL_DED])) + DezMilesimos(num((*parceiro)[VL_DED])))
+        else if (docValor < valor(d[VL_DED]) + valor((*parceiro)[VL_DED]))
             erro(" - A soma das deduções" + par + " não pode ser maior que o valor da Nota de dedução" + aba);
     }
 

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/currency.h"
 #include "base/date.h"
 #include "base/value.h"
 #include "declaration/analysis.h"
@@ -33,8 +34,10 @@ using Linha = std::vector<Value>;
 
 inline bool nulo(const Value& v) { return v.isNull(); }
 inline std::string txt(const Value& v) { return v.asString(); }
-// Numbers and amounts, a null reading as 0.
+// Numbers and rates, a null reading as 0.
 inline double num(const Value& v) { return v.asDouble(); }
+// An amount as the totals take it: to ten-thousandths, ties to even; null is 0.
+inline Currency valor(const Value& v) { return Currency::fromDouble(v.asDouble(), Rounding::HalfToEven); }
 inline bool comeca(const std::string& s, const char* prefixo) { return s.rfind(prefixo, 0) == 0; }
 // A null date or one before 1 January 1900.
 bool anteriorA1900(const Value& data);

@@ -70,18 +70,21 @@ public:
         char buffer[24];
         p_ = celula::Z(p_, textoDe(valor, buffer), size_t(largura));
     }
-    // An amount or percentage in hundredths (Currency::hundredthsRounded),
-    // then as Z; null is 0.
+    // An amount or percentage in hundredths, then as Z; null is 0. The stored
+    // value comes to its whole hundredths in one rounding, halves away from
+    // zero: 1,234951 is 123 centavos.
     void V(const CampoLido& valor, int largura) {
-        double numero = 0;
+        Currency centesimos;
         switch (valor.type) {
             case CampoLido::Type::Null: break;
-            case CampoLido::Type::Integer: numero = double(valor.integer); break;
-            case CampoLido::Type::Real: numero = valor.real; break;
-            case CampoLido::Type::Text: numero = Value(std::string(valor.text)).asDouble(); break;
+            case CampoLido::Type::Integer: centesimos = Currency::fromHundredths(valor.integer * 100); break;
+            case CampoLido::Type::Real: centesimos = Currency::hundredthsOf(valor.real, Rounding::HalfAwayFromZero); break;
+            case CampoLido::Type::Text:
+                centesimos =
+                    Currency::hundredthsOf(Value(std::string(valor.text)).asDouble(), Rounding::HalfAwayFromZero);
+                break;
         }
-        p_ = celula::V(p_, valor.type == CampoLido::Type::Null ? Currency() : Currency::fromDouble(numero),
-                       size_t(largura));
+        p_ = celula::V(p_, centesimos, size_t(largura));
     }
     // "dd/mm/yyyy" of a stored date; anything else is 10 blanks.
     void D(const CampoLido& valor) {

@@ -43,8 +43,11 @@ inline char* Z(char* p, std::int64_t numero, size_t largura) {
     return Z(p, std::string_view(buffer, size_t(r.ptr - buffer)), largura);
 }
 
-// The amount's whole centavos, halves away from zero.
-inline char* V(char* p, Currency valor, size_t largura) { return Z(p, valor.hundredthsRounded(), largura); }
+// The amount's whole centavos, halves away from zero (exact for an amount
+// already in whole centavos, as Currency::hundredthsOf gives it).
+inline char* V(char* p, Currency valor, size_t largura) {
+    return Z(p, valor.hundredths(Rounding::HalfAwayFromZero), largura);
+}
 
 // "dd/mm/yyyy" of a date stored as "yyyy-mm-dd" (copied digit for digit) or
 // as "dd/mm/yyyy"; anything else, and no date, is 10 blanks.

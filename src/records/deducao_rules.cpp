@@ -1,7 +1,5 @@
 #include "records/deducao_rules.h"
 
-#include <cmath>
-
 #include "base/errors.h"
 #include "base/prompter.h"
 #include "base/session.h"
@@ -10,7 +8,6 @@
 #include "domain/identifiers.h"
 #include "domain/places.h"
 #include "records/grid_talk.h"
-#include "records/totals.h"
 #include "store/dtm.h"
 
 namespace zim {
@@ -50,8 +47,13 @@ std::string comNumeros(std::string texto, std::int64_t subempreitada, std::int64
     return texto;
 }
 
+// An amount of a deduction row in ten-thousandths, as the total counts it.
+Currency valorDe(const Cursor& ded, const char* campo) {
+    return Currency::fromDouble(ded.asDouble(campo), Rounding::HalfToEven);
+}
+
 void avisaTotal(Tdtm& dtm) {
-    if (dtm.session.onDeductionTotal) dtm.session.onDeductionTotal(TotalDeducoesDezMilesimos(dtm));
+    if (dtm.session.onDeductionTotal) dtm.session.onDeductionTotal(TotalDeducoes(dtm));
 }
 
 // --- field rules ------------------------------------------------------------------------
@@ -96,7 +98,7 @@ void verificaDataEValor(Tdtm& dtm, Cursor& ded, Fala& fala, TipoDeducao tipo) {
     if (data < primeiroDia1900())
         fala.recusa("DT_EMIS_DED", tipo == TipoDeducao::Subempreitada ? "Data de dedução inválida!"
                                                                        : "Data da nota de dedução inválida!");
-    if (DezMilesimos(ded.asDouble("VL_DED")) > DezMilesimos(ded.asDouble("VL_DOC_DED")))
+    if (valorDe(ded, "VL_DED") > valorDe(ded, "VL_DOC_DED"))
         fala.recusa("VL_DED", "O valor da dedução não pode ser maior que o valor da Nota de dedução!");
 }
 
@@ -139,10 +141,10 @@ void verificaPar(Tdtm& dtm, Cursor& ded, Fala& fala, TipoDeducao tipo) {
         return;
     const bool sub = tipo == TipoDeducao::Subempreitada;
     const std::int64_t nrE = (sub ? ded : todas).asInt("NR_DOC_DED"), nrM = (sub ? todas : ded).asInt("NR_DOC_DED");
-    const std::int64_t valorNota = DezMilesimos(ded.asDouble("VL_DOC_DED"));
-    if (valorNota != DezMilesimos(todas.asDouble("VL_DOC_DED")))
+    const Currency valorNota = valorDe(ded, "VL_DOC_DED");
+    if (valorNota != valorDe(todas, "VL_DOC_DED"))
         fala.recusa("NM_RZSOC_DED", comNumeros(kParDeveSerIgual, nrE, nrM));
-    if (DezMilesimos(ded.asDouble("VL_DED")) + DezMilesimos(todas.asDouble("VL_DED")) > valorNota)
+    if (valorDe(ded, "VL_DED") + valorDe(todas, "VL_DED") > valorNota)
         fala.recusa("NM_RZSOC_DED", comNumeros(kSomaDoParExcede, nrE, nrM));
 }
 
@@ -158,16 +160,15 @@ const char* NomeDaGradeDeducao(TipoDeducao tipo) {
     return tipo == TipoDeducao::Subempreitada ? grade::Deducoes_Subempreitadas : grade::Deducoes_Materiais;
 }
 
-std::int64_t TotalDeducoesDezMilesimos(Tdtm& dtm) {
-    std::int64_t total = 0;
+Currency TotalDeducoes(Tdtm& dtm) {
+    Currency total;
     for (TipoDeducao tipo : {TipoDeducao::Subempreitada, TipoDeducao::Materiais}) {
         Cursor& v = VisaoDeducao(dtm, tipo);
         if (!v.active()) continue;
         v.checkBrowseMode();
         const FieldHandle vlDed = v.handle("VL_DED");
-        // llrint rounds halves to even under the default rounding mode.
         for (int row = 0; row < v.viewRowCount(); ++row)
-            total = std::llrint(double(total) + v.viewValue(row, vlDed).asDouble() * 10000);
+            total += Currency::fromDouble(v.viewValue(row, vlDed).asDouble(), Rounding::HalfToEven);
     }
     return total;
 }

@@ -9,6 +9,7 @@
 // column, a subcontracted note and a materials note of the same number and
 // day are checked as a pair, and every row stored or deleted brings the
 // deduction total up to date for whoever shows it.
+#include "base/currency.h"
 #include <cstdint>
 #include <string>
 
@@ -45,13 +46,20 @@ const char* CodigoDeducao(TipoDeducao tipo);
 Cursor& VisaoDeducao(Tdtm& dtm, TipoDeducao tipo);
 const char* NomeDaGradeDeducao(TipoDeducao tipo);
 
-// The total of the current invoice's deductions as a whole count of
-// ten-thousandths of a real: every VL_DED of the subcontracted view, then of
-// the materials view, each added as VL_DED x 10000 and rounded to the nearest
-// whole number (halves to even), so 0.10 + 0.20 + 0.30 make exactly 0.60. A
-// pending row of each open view is settled first: a changed row is stored,
-// with its checks (a refusal stops here), an untouched new row is dropped.
-// Closed views count nothing; no view moves from its row.
-std::int64_t TotalDeducoesDezMilesimos(Tdtm& dtm);
+// The total of an invoice's deductions, one rule wherever it is taken: each
+// VL_DED to ten-thousandths, ties to even (Currency::fromDouble), and the
+// results added exactly, so 0.10 + 0.20 + 0.30 make 0.60 and 0.12345 counts
+// 0.1234 in the dialog, in VL_TOT_DED, in VL_DED_NF and in the file.
+//
+// The current invoice's total from its two deduction views: every row of the
+// subcontracted view, then of the materials view. A pending row of each open
+// view is settled first: a changed row is stored, with its checks (a refusal
+// stops here), an untouched new row is dropped. Closed views count nothing;
+// no view moves from its row.
+Currency TotalDeducoes(Tdtm& dtm);
+// The same total over the deducao rows an SQL query groups, as a whole
+// number of ten-thousandths (NULL for none): dez_milesimos() is
+// Currency::fromDouble with ties to even, registered on every connection.
+inline constexpr const char* TotalDeducoesSql = "SUM(dez_milesimos(VL_DED))";
 
 }  // namespace zim

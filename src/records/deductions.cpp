@@ -8,7 +8,6 @@
 #include "domain/places.h"
 #include "domain/services.h"
 #include "records/deducao_rules.h"
-#include "records/totals.h"
 #include "store/database.h"
 #include "store/dtm.h"
 #include "store/query.h"
@@ -43,10 +42,10 @@ std::string motivoSemDeducoes(Tdtm& dtm) {
 
 // OK's steps; false when the total exceeds the invoice's value.
 bool passosDoOk(Tdtm& dtm) {
-    const std::int64_t total = TotalDeducoesDezMilesimos(dtm);
+    const Currency total = TotalDeducoes(dtm);
     if (dtm.session.onDeductionTotal) dtm.session.onDeductionTotal(total);
     Cursor& nf = dtm.tblNF_emitida;
-    if (total > DezMilesimos(nf.asDouble("VL_NF"))) {
+    if (total > Currency::fromDouble(nf.asDouble("VL_NF"), Rounding::HalfToEven)) {
         dtm.session.prompter().error(kTotalAcimaDaNota);
         return false;
     }
@@ -102,7 +101,7 @@ std::string TextoValorMaximoDeducoes(Tdtm& dtm) {
            ", número " + nf.asString("NR_NF") + " é de R$: " + formatMoney(nf.asDouble("VL_NF"));
 }
 
-std::string TextoTotalDeducoes(std::int64_t dezMilesimos) { return formatMoney(double(dezMilesimos) / 10000); }
+std::string TextoTotalDeducoes(Currency total) { return formatMoney(total, Rounding::HalfAwayFromZero); }
 
 bool ConfirmaDeducoes(Tdtm& dtm) { return passosDoOk(dtm); }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/currency.h"
 #include "base/date.h"
 #include "domain/counterparts.h"
 
@@ -32,8 +33,9 @@ void AbreVisoesDeducoes(Tdtm& dtm);
 // "Valor máximo para deduções na {TP_NF} série {TP_SERIE_NF}, número {NR_NF}
 // é de R$: {VL_NF}" of the current invoice.
 std::string TextoValorMaximoDeducoes(Tdtm& dtm);
-// A total in ten-thousandths as the dialog shows it: "###,###,##0.00".
-std::string TextoTotalDeducoes(std::int64_t dezMilesimos);
+// A total as the dialog shows it: "###,###,##0.00", its centavos taken
+// halves away from zero.
+std::string TextoTotalDeducoes(Currency total);
 
 // OK: the total (pending rows stored first, a refusal propagates), refused
 // with the error box when it exceeds the invoice's value (false: the dialog

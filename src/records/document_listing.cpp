@@ -31,7 +31,7 @@ void ListaDocumentosRecebidos(Tdtm& dtm, std::ostream& out) {
         out << LinhaListada(colunas, [&](const ColunaListada& c) {
             if (c.posicao) return r[*c.posicao];
             const auto retido = IssRetidoCalculado(r[aliquota], r[valor], r[base]);  // VL_ISS_RET
-            return retido ? Value(*retido) : Value();
+            return retido ? Value(retido->toDouble()) : Value();
         }) << '\n';
     });
     AvisaCalculoDocumentosRecebidos(dtm.session.prompter());

@@ -1,7 +1,6 @@
 #include "records/documento_rules.h"
 
 #include "base/errors.h"
-#include "base/globals.h"
 #include "base/prompter.h"
 #include "base/session.h"
 #include "domain/cell_entry.h"
@@ -192,9 +191,11 @@ bool CodigoRecolhimentoValido(Database& db, const std::string& codigo, const Dat
     return st->step();
 }
 
-double IssRetidoDocumento(double aliquota, double base) { return TruncaValor(aliquota * base / 100); }
+Currency IssRetidoDocumento(double aliquota, double base) {
+    return Currency::hundredthsOf(aliquota * base / 100, Rounding::TowardZero);
+}
 
-std::optional<double> IssRetidoCalculado(const Value& aliquota, const Value& valor, const Value& base) {
+std::optional<Currency> IssRetidoCalculado(const Value& aliquota, const Value& valor, const Value& base) {
     if (aliquota.isNull() || valor.isNull()) return std::nullopt;
     return IssRetidoDocumento(aliquota.asDouble(), base.asDouble());
 }
@@ -238,7 +239,7 @@ void RegrasDocumento_recebido::postError(Cursor&, const std::exception& error) {
 
 void RegrasDocumento_recebido::calcFields(Cursor& doc) {
     const auto iss = IssRetidoCalculado(doc.field("PC_ISS_RET"), doc.field("VL_DOC"), doc.field("VL_BASE_DOC"));
-    doc.setCalc("VL_ISS_RET", iss ? Value(*iss) : Value());
+    doc.setCalc("VL_ISS_RET", iss ? Value(iss->toDouble()) : Value());
 }
 
 void AnexaRegrasDocumento_recebido(Tdtm& dtm) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "base/currency.h"
 #include "base/date.h"
 #include "base/value.h"
 #include "store/cursor.h"
@@ -22,12 +23,13 @@ class Tdtm;
 // incidence.
 bool CodigoRecolhimentoValido(Database& db, const std::string& codigo, const Date& primeiroDia);
 
-// The ISS retained on a document: rate × base / 100 cut down to whole cents.
-double IssRetidoDocumento(double aliquota, double base);
+// The ISS retained on a document: rate × base / 100 cut down to whole cents
+// (TruncaValor's rule, Currency::hundredthsOf toward zero).
+Currency IssRetidoDocumento(double aliquota, double base);
 
 // VL_ISS_RET of a row from its PC_ISS_RET, VL_DOC and VL_BASE_DOC as stored:
 // nothing unless the rate and the document's value are given.
-std::optional<double> IssRetidoCalculado(const Value& aliquota, const Value& valor, const Value& base);
+std::optional<Currency> IssRetidoCalculado(const Value& aliquota, const Value& valor, const Value& base);
 
 class RegrasDocumento_recebido : public CursorRules {
 public:

@@ -43,8 +43,9 @@ std::string LinhaListada(const std::vector<ColunaListada>& colunas,
 }
 
 std::string LinhaDeTotais(const TotaisDocumentos& totais, const char* rotuloImposto) {
-    return std::string(RotuloTotalBase) + '\t' + formatMoney(totais.base()) + '\t' + rotuloImposto + '\t' +
-           formatMoney(totais.iss());
+    // Cut to cents, as the sub-tab shows them.
+    return std::string(RotuloTotalBase) + '\t' + formatMoney(totais.base, Rounding::TowardZero) + '\t' +
+           rotuloImposto + '\t' + formatMoney(totais.iss, Rounding::TowardZero);
 }
 
 }  // namespace zim

@@ -2,6 +2,7 @@
 
 #include "base/session.h"
 #include "records/complements.h"
+#include "records/deducao_rules.h"
 #include "store/database.h"
 #include "store/dtm.h"
 
@@ -72,15 +73,15 @@ EntradasServicoNF LeEntradasServicoNF(Tdtm& dtm) {
 
 NF_emitidaCalc::NF_emitidaCalc(Tdtm& dtm) : dtm_(dtm), entradas_([&dtm] { return LeEntradasServicoNF(dtm); }) {}
 
-// Summed as whole ten-thousandths, as the deductions dialog totals them: a
-// plain sum of doubles makes 0.10 + 0.20 + 0.30 exceed an invoice of 0.60.
+// The deductions dialog's total (TotalDeducoes' rule): a plain sum of
+// doubles makes 0.10 + 0.20 + 0.30 exceed an invoice of 0.60.
 double NF_emitidaCalc::totalDeducoes(Cursor& nf) {
-    auto st = dtm_.DBZIM.prepared(
-        "SELECT SUM(ROUND(VL_DED * 10000)) / 10000.0 FROM deducao WHERE CD_CNPJ_CPF_DEC = ? AND CD_CCM_DEC = ? AND TP_NF = ? "
-        "AND TP_SERIE_NF = ? AND NR_NF = ?");
+    auto st = dtm_.DBZIM.prepared(std::string("SELECT ") + TotalDeducoesSql +
+                                  " FROM deducao WHERE CD_CNPJ_CPF_DEC = ? AND CD_CCM_DEC = ? AND TP_NF = ? "
+                                  "AND TP_SERIE_NF = ? AND NR_NF = ?");
     int i = 1;
     for (const char* f : {"CD_CNPJ_CPF_DEC", "CD_CCM_DEC", "TP_NF", "TP_SERIE_NF", "NR_NF"}) st->bind(i++, nf.field(f));
-    return st->step() ? st->column(0).asDouble() : 0;
+    return st->step() ? Currency::fromTenThousandths(st->column(0).asInt()).toDouble() : 0;
 }
 
 void NF_emitidaCalc::calcFields(Cursor& nf) {

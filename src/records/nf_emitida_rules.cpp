@@ -1,6 +1,5 @@
 #include "records/nf_emitida_rules.h"
 
-#include <cmath>
 
 #include "base/errors.h"
 #include "base/prompter.h"
@@ -107,10 +106,11 @@ void aplicaAliquotaEncontrada(Tdtm& dtm, Cursor& nf, bool zero) {
     else if (auto a = aliquotaEncontrada(dtm)) nf.set("PC_ISS_NF", *a);
 }
 
-double issDevidoQuatroCasas(const Nota& n, double pcIss, const EntradasServicoNF& e) {
+// The invoice's ISS due held to ten-thousandths, as the totals take amounts.
+Currency issDevidoQuatroCasas(const Nota& n, double pcIss, const EntradasServicoNF& e) {
     const double reducao = e.mesEncontrado ? e.reducao : 0, isencao = e.regimeServico ? e.isencao : 0;
     const double devido = (n.vlNf - n.vlTotDed) * (1 - reducao / 100) * pcIss / 100 * (1 - isencao / 100);
-    return std::round(devido * 10000) / 10000;
+    return Currency::fromDouble(devido, Rounding::HalfToEven);
 }
 
 // --- field rules ------------------------------------------------------------------------
@@ -166,7 +166,7 @@ void issRetidoMudou(Tdtm& dtm, Cursor& nf, Fala& fala) {
         return;
     }
     const Nota n(nf);
-    if (retido > issDevidoQuatroCasas(n, nf.asDouble("PC_ISS_NF"), e))
+    if (Currency::fromDouble(retido, Rounding::HalfToEven) > issDevidoQuatroCasas(n, nf.asDouble("PC_ISS_NF"), e))
         fala.avisa(nullptr, "O valor do ISS Retido é maior que o valor do ISS Devido neste documento!");
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "records/deducao_rules.h"
 #include "store/database.h"
 #include "store/dtm.h"
 
@@ -14,17 +15,19 @@ std::string chave(const Value& tipo, const Value& serie, const Value& numero) {
     return tipo.asString() + '\x1f' + serie.asString() + '\x1f' + numero.asString();
 }
 
-// The total of the deductions of each invoice of the declarant, by invoice.
+// The total of the deductions of each invoice of the declarant, by invoice
+// (TotalDeducoes' rule), as VL_TOT_DED holds it.
 std::unordered_map<std::string, double> totaisDeducoes(Tdtm& dtm) {
     std::unordered_map<std::string, double> totais;
     Cursor& df = dtm.tblDado_Fiscal;
-    auto st = dtm.DBZIM.prepared(
-        "SELECT TP_NF, TP_SERIE_NF, NR_NF, SUM(ROUND(VL_DED * 10000)) / 10000.0 FROM deducao "
-        "WHERE CD_CNPJ_CPF_DEC = ? AND CD_CCM_DEC = ? "
-        "GROUP BY TP_NF, TP_SERIE_NF, NR_NF");
+    auto st = dtm.DBZIM.prepared(std::string("SELECT TP_NF, TP_SERIE_NF, NR_NF, ") + TotalDeducoesSql +
+                                 " FROM deducao WHERE CD_CNPJ_CPF_DEC = ? AND CD_CCM_DEC = ? "
+                                 "GROUP BY TP_NF, TP_SERIE_NF, NR_NF");
     st->bind(1, df.field("CD_CNPJ_CPF_DEC"));
     st->bind(2, df.field("CD_CCM_DEC"));
-    while (st->step()) totais[chave(st->column(0), st->column(1), st->column(2))] = st->column(3).asDouble();
+    while (st->step())
+        totais[chave(st->column(0), st->column(1), st->column(2))] =
+            Currency::fromTenThousandths(st->column(3).asInt()).toDouble();
     return totais;
 }
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "base/currency.h"
-#include "base/globals.h"
 #include "base/prompter.h"
+#include "records/deducao_rules.h"
 #include "records/documento_rules.h"
 #include "records/ingresso_rules.h"
 #include "records/nf_emitida_scan.h"
@@ -13,17 +13,10 @@
 
 namespace zim {
 
-// Halves go to the even ten-thousandth (the rounding of the floating-point
-// environment, which the program never changes).
-std::int64_t DezMilesimos(double valor) { return Currency::fromDouble(valor).tenThousandths(); }
-
 void TotaisDocumentos::soma(const BaseEIssNF& documento) {
-    base10k += DezMilesimos(documento.base);
-    iss10k += DezMilesimos(documento.iss);
+    base += Currency::fromDouble(documento.base, Rounding::HalfToEven);
+    iss += Currency::fromDouble(documento.iss, Rounding::HalfToEven);
 }
-
-double TotaisDocumentos::base() const { return TruncaValor(double(base10k) / 10000); }
-double TotaisDocumentos::iss() const { return TruncaValor(double(iss10k) / 10000); }
 
 // The base and ISS of every invoice as CalculaNF computes them, the same
 // operations in the same order on the same doubles, each rounded to
@@ -40,7 +33,7 @@ TotaisDocumentos TotaisNF(Tdtm& dtm) {
         return "?" + std::to_string(nf.primeiroParametro() + int(parametros.size()) - 1);
     };
     const std::string deducoes =
-        "LEFT JOIN (SELECT TP_NF, TP_SERIE_NF, NR_NF, SUM(ROUND(VL_DED * 10000)) / 10000.0 AS ded FROM deducao "
+        std::string("LEFT JOIN (SELECT TP_NF, TP_SERIE_NF, NR_NF, ") + TotalDeducoesSql + " / 10000.0 AS ded FROM deducao "
         "WHERE CD_CNPJ_CPF_DEC = " + param(dtm.tblDado_Fiscal.field("CD_CNPJ_CPF_DEC")) +
         " AND CD_CCM_DEC = " + param(dtm.tblDado_Fiscal.field("CD_CCM_DEC")) +
         " GROUP BY TP_NF, TP_SERIE_NF, NR_NF) d ON d.TP_NF = nf_emitida.TP_NF AND "
@@ -60,8 +53,8 @@ TotaisDocumentos TotaisNF(Tdtm& dtm) {
                      deducoes, parametros);
     TotaisDocumentos t;
     if (r.size() == 2) {
-        t.base10k = r[0].asInt();
-        t.iss10k = r[1].asInt();
+        t.base = Currency::fromTenThousandths(r[0].asInt());
+        t.iss = Currency::fromTenThousandths(r[1].asInt());
     }
     return t;
 }
@@ -89,7 +82,9 @@ TotaisDocumentos TotaisDocumentosRecebidos(Tdtm& dtm) {
                base = size_t(doc.handle("VL_BASE_DOC"));
     doc.forEachStoredRow([&](const std::vector<Value>& r) {
         const auto retido = IssRetidoCalculado(r[aliquota], r[valor], r[base]);
-        if (retido && *retido > 0) t.soma(BaseEIssNF{r[base].asDouble(), *retido});
+        if (!retido || *retido <= Currency()) return;
+        t.base += Currency::fromDouble(r[base].asDouble(), Rounding::HalfToEven);
+        t.iss += *retido;
     });
     return t;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The totals a document sub-tab shows on "Calcular Imposto": two amounts of
-// every row of its view, added in ten-thousandths (money with four
-// decimals, never a running double) and shown cut to cents.
-#include <cstdint>
+// every row of its view, each to ten-thousandths (ties to even), added
+// exactly as Currency (never a running double) and shown cut to cents.
+#include "base/currency.h"
 
 namespace zim {
 
@@ -10,15 +10,10 @@ class Prompter;
 class Tdtm;
 struct BaseEIssNF;
 
-// An amount as money with four decimals: the nearest ten-thousandth.
-std::int64_t DezMilesimos(double valor);
-
+// Shown cut to cents (Rounding::TowardZero, TruncaValor's rule).
 struct TotaisDocumentos {
-    std::int64_t base10k = 0;  // sums in ten-thousandths of a real
-    std::int64_t iss10k = 0;
+    Currency base, iss;  // the rows' amounts added
     void soma(const BaseEIssNF& documento);
-    double base() const;  // cut to cents (TruncaValor)
-    double iss() const;
 };
 
 // The invoice sub-tab's totals: VL_BASE_NF and VL_ISS_NF of every stored

@@ -9,7 +9,6 @@
 #include "base/format.h"
 #include "declarants/months.h"
 #include "records/documento_rules.h"
-#include "records/totals.h"
 #include "store/database.h"
 #include "store/dtm.h"
 
@@ -17,12 +16,11 @@ namespace zim {
 
 namespace {
 
-// Money kept in ten-thousandths, printed cut to cents (never raised).
-std::string dinheiro(std::int64_t dezMilesimos) {
-    return formatMoney(double(Currency::fromTenThousandths(dezMilesimos).hundredthsTruncated()) / 100);
-}
+// Money printed cut to cents (never raised).
+std::string dinheiro(Currency valor) { return formatMoney(valor, Rounding::TowardZero); }
 
-std::string dinheiro(double valor) { return dinheiro(DezMilesimos(valor)); }
+// An amount of a summary query: a whole number of ten-thousandths.
+Currency valorDaConsulta(Query& q, const char* campo) { return Currency::fromTenThousandths(q.field(campo).asInt()); }
 
 std::string percentual(double valor) { return formatDecimal(valor); }
 
@@ -90,15 +88,18 @@ GrupoRelatorio grupo(std::string titulo, std::vector<ColunaRelatorio> colunas) {
     return g;
 }
 
+// A column's total, added exactly as each row is printed.
 struct Soma {
-    std::int64_t total = 0;
-    std::string somaDe(double v) {
-        total += DezMilesimos(v);
+    Currency total;
+    std::string somaDe(Currency v) {
+        total += v;
         return dinheiro(v);
     }
 };
 
-GrupoRelatorio grupoNotas(Tdtm& dtm, const ChaveResumo& k, std::int64_t& issTotal) {
+// The month's invoices per service and rate, each amount the sum of the
+// invoices' amounts as "Calcular Imposto" adds them (qryIssNF_emitida).
+GrupoRelatorio grupoNotas(Tdtm& dtm, const ChaveResumo& k, Currency& issTotal) {
     GrupoRelatorio g = grupo("Notas Fiscais Emitidas",
                      {colServico, colDescricao, colAliquota, valor("Valor das Notas"), valor("Deduções"),
                       valor("Base de Cálculo"), valor("ISS Devido")});
@@ -108,19 +109,19 @@ GrupoRelatorio grupoNotas(Tdtm& dtm, const ChaveResumo& k, std::int64_t& issTota
     for (q.first(); !q.eof(); q.next()) {
         const std::string serv = q.field("nr_serv").asString();
         g.linhas.push_back({{serv, descricaoServico(dtm, serv, k.mes), percentual(q.field("pc_iss").asDouble()),
-                             notas.somaDe(q.field("vl_tot_nf").asDouble()),
-                             deducoes.somaDe(q.field("vl_tot_ded").asDouble()),
-                             base.somaDe(q.field("vl_base_nf").asDouble()),
-                             iss.somaDe(q.field("vl_iss_dev").asDouble())}});
+                             notas.somaDe(valorDaConsulta(q, "vl_tot_nf")),
+                             deducoes.somaDe(valorDaConsulta(q, "vl_tot_ded")),
+                             base.somaDe(valorDaConsulta(q, "vl_base_nf")),
+                             iss.somaDe(valorDaConsulta(q, "vl_iss_dev"))}});
     }
     q.close();
     g.totais.push_back({{"Total", "", "", dinheiro(notas.total), dinheiro(deducoes.total), dinheiro(base.total),
                          dinheiro(iss.total)}});
-    issTotal = iss.total / 100 * 100;
+    issTotal = iss.total.toHundredths(Rounding::TowardZero);
     return g;
 }
 
-GrupoRelatorio grupoIngressos(Tdtm& dtm, const ChaveResumo& k, std::int64_t& issTotal) {
+GrupoRelatorio grupoIngressos(Tdtm& dtm, const ChaveResumo& k, Currency& issTotal) {
     GrupoRelatorio g = grupo("Bilhetes de Ingresso Consumidos",
                      {colServico, colDescricao, colAliquota, contagem("Quantidade"),
                       valor("Base de Cálculo"), valor("ISS Devido")});
@@ -133,20 +134,21 @@ GrupoRelatorio grupoIngressos(Tdtm& dtm, const ChaveResumo& k, std::int64_t& iss
         const std::int64_t qt = q.field("qt_tot_ing").asInt();
         quantidade += qt;
         g.linhas.push_back({{serv, descricaoServico(dtm, serv, k.mes), percentual(q.field("pc_iss").asDouble()),
-                             std::to_string(qt), base.somaDe(q.field("vl_tot_ing").asDouble()),
-                             iss.somaDe(q.field("vl_iss_dev").asDouble())}});
+                             std::to_string(qt), base.somaDe(valorDaConsulta(q, "vl_tot_ing")),
+                             iss.somaDe(valorDaConsulta(q, "vl_iss_dev"))}});
     }
     q.close();
     g.totais.push_back(
         {{"Total", "", "", std::to_string(quantidade), dinheiro(base.total), dinheiro(iss.total)}});
-    issTotal = iss.total / 100 * 100;
+    issTotal = iss.total.toHundredths(Rounding::TowardZero);
     return g;
 }
 
 // The base and retained ISS of the month's documents per collection code and
 // rate; each document's retained ISS is cut to cents as the grid shows it.
 struct SomaRetida {
-    std::int64_t documentos = 0, base = 0, iss = 0;
+    std::int64_t documentos = 0;
+    Currency base, iss;
 };
 
 std::map<std::pair<std::string, double>, SomaRetida> retencoesDoMes(Database& db, const ChaveResumo& k) {
@@ -159,13 +161,13 @@ std::map<std::pair<std::string, double>, SomaRetida> retencoesDoMes(Database& db
         const double pc = st->column(1).asDouble(), base = st->column(2).asDouble();
         SomaRetida& s = somas[{st->column(0).asString(), pc}];
         ++s.documentos;
-        s.base += DezMilesimos(base);
-        s.iss += DezMilesimos(IssRetidoDocumento(pc, base));
+        s.base += Currency::fromDouble(base, Rounding::HalfToEven);
+        s.iss += IssRetidoDocumento(pc, base);
     }
     return somas;
 }
 
-GrupoRelatorio grupoRetidoNaFonte(Tdtm& dtm, const ChaveResumo& k, std::int64_t& issTotal) {
+GrupoRelatorio grupoRetidoNaFonte(Tdtm& dtm, const ChaveResumo& k, Currency& issTotal) {
     GrupoRelatorio g = grupo("Serviços Tomados com ISS Retido na Fonte",
                      {{"Código de Recolhimento", 0, Alinhamento::Esquerda, kCodigoMaisLargo}, colAliquota,
                       contagem("Documentos"),
@@ -236,7 +238,7 @@ Relatorio ResumoIssDevido(Tdtm& dtm, const ChaveResumo& k) {
     Relatorio r = RelatorioDoMes(dtm.DBZIM, k, "ISS Devido");
     const MesDeclarado mes = leMes(dtm.DBZIM, k);
     r.identificacao.push_back({"Regime:", DescricaoRegimeResumo(mes.regime, mes.reducao)});
-    std::int64_t issNotas = 0, issIngressos = 0, issRetido = 0;
+    Currency issNotas, issIngressos, issRetido;
     r.grupos.push_back(grupoNotas(dtm, k, issNotas));
     r.grupos.push_back(grupoIngressos(dtm, k, issIngressos));
     r.grupos.push_back(grupoRetidoNaFonte(dtm, k, issRetido));
@@ -259,7 +261,7 @@ Relatorio ResumoIssRetido(Tdtm& dtm, const ChaveResumo& k) {
     for (q.first(); !q.eof(); q.next()) {
         const std::string serv = q.field("nr_serv").asString();
         g.linhas.push_back(
-            {{serv, descricaoServico(dtm, serv, k.mes), retido.somaDe(q.field("vl_iss_ret").asDouble())}});
+            {{serv, descricaoServico(dtm, serv, k.mes), retido.somaDe(valorDaConsulta(q, "vl_iss_ret"))}});
     }
     q.close();
     g.totais.push_back({{"Total", "", dinheiro(retido.total)}});

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 
+#include <sqlite3.h>
+
 #include "base/errors.h"
 #include "base/format.h"
 #include "store/database.h"
@@ -41,9 +43,11 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
 constexpr size_t kRowCacheLimit = 512;
 // Order keys of probed rows that are kept; the upper levels of a search of 100k rows.
 constexpr size_t kSortKeyCacheLimit = 4096;
-// Rows read when a view opens: more than a screen holds. Later reads take at
-// least as many rows as are known, so a whole view takes few statements.
-constexpr int kFirstChunk = 128;
+// Rows read when a view opens, with their fields: a screen of a maximised
+// grid. Later reads take at least as many rows as are known, and never fewer
+// than kChunk, so a whole view takes few statements.
+constexpr int kFirstChunk = 40;
+constexpr int kChunk = 128;
 
 constexpr const char* kRowChangedOnPost =
     "O registro não foi gravado: ele foi alterado ou excluído por outro programa depois que a edição "
@@ -251,6 +255,8 @@ void Cursor::rebuildViewSql() {
     viewConditions_ = conditions;
     viewOrder_ = " ORDER BY " + joined(orderTerms, ", ");
     rowidsSql_ = "SELECT " + joined(keyFields_, ", ") + " FROM " + def_.name;
+    firstRowsSql_ = "SELECT " + joined(keyFields_, ", ") + ", " +
+                    selectRowSql_.substr(7, selectRowSql_.find(" FROM ") - 7) + " FROM " + def_.name;
     scanSql_ = selectRowSql_.substr(0, selectRowSql_.find(" WHERE rowid = ?")) + where + viewOrder_;
     inViewSql_ = "SELECT 1 FROM " + def_.name + " WHERE rowid = ?" +
                  (conditions.empty() ? "" : " AND " + joined(conditions, " AND "));
@@ -285,6 +291,7 @@ void Cursor::bindView(Statement& st, int first) const {
 void Cursor::loadRowids() {
     rowids_.clear();
     rowCache_.clear();
+    broughtAlong_.clear();
     sortKeys_.clear();
     readAfter_.clear();
     linkValues_.clear();
@@ -294,6 +301,7 @@ void Cursor::loadRowids() {
     for (const auto& f : masterFields_) linkValues_.push_back(master_->field(f));
     for (const auto& t : filter_) linkValues_.push_back(t.op == "starts" ? Value(likePrefix(t.value.asString())) : t.value);
     readChunk(kFirstChunk);
+    rowSetJustRead_ = true;
 }
 
 // The condition "sorts after `readAfter_`" from key field `i` on, as the
@@ -323,20 +331,29 @@ std::string Cursor::afterKeySql(size_t i, std::vector<Value>& params) const {
 // Reads up to `limit` more rows (all that are left when negative). The
 // statement is done with before this returns: nothing stays open across what
 // the caller does next, which may be a write or another program's turn.
+// The first chunk brings its rows' fields along, so the current row and a
+// grid's first screen are read with the row set, in one statement.
 void Cursor::readChunk(int limit) {
     std::vector<std::string> conditions = viewConditions_;
     std::vector<Value> params = linkValues_;
+    const bool first = rowids_.empty() && limit == kFirstChunk;
     if (!readAfter_.empty()) conditions.push_back(afterKeySql(0, params));
     const std::string where = conditions.empty() ? "" : " WHERE " + joined(conditions, " AND ");
-    auto st = db_.prepared(rowidsSql_ + where + viewOrder_ + " LIMIT ?");
+    auto st = db_.prepared((first ? firstRowsSql_ : rowidsSql_) + where + viewOrder_ + " LIMIT ?");
     int p = 1;
     for (const auto& v : params) st->bind(p++, v);
     st->bind(p, Value(std::int64_t(limit)));
     const size_t key = keyFields_.size();
     int got = 0;
     std::vector<Value> last;
+    if (first) changesAtChunk_ = sqlite3_total_changes64(db_.handle());
     while (st->step()) {
         rowids_.push_back(st->column(int(key - 1)).asInt());
+        if (first) {
+            std::vector<Value>& fields = broughtAlong_[rowids_.back()];
+            fields.resize(def_.fields.size());
+            for (size_t i = 0; i < fields.size(); ++i) fields[i] = st->column(int(key + i));
+        }
         ++got;
         if (limit >= 0 && got == limit) {
             last.clear();
@@ -350,7 +367,7 @@ void Cursor::readChunk(int limit) {
 void Cursor::readRowsUpTo(int count) {
     while (!allRead_ && (count < 0 || int(rowids_.size()) < count)) {
         const int known = int(rowids_.size());
-        readChunk(count < 0 ? -1 : std::max({count - known, known, kFirstChunk}));
+        readChunk(count < 0 ? -1 : std::max({count - known, known, kChunk}));
     }
 }
 
@@ -367,7 +384,7 @@ int Cursor::findRowid(std::int64_t rowid) {
         if (it != rowids_.end()) return int(it - rowids_.begin());
         if (allRead_) return -1;
         from = rowids_.size();
-        readRowsUpTo(int(from) + std::max(int(from), kFirstChunk));
+        readRowsUpTo(int(from) + std::max(int(from), kChunk));
     }
 }
 
@@ -543,23 +560,32 @@ void Cursor::afterRollback() {
 
 void Cursor::invalidateRows() {
     rowCache_.clear();
+    broughtAlong_.clear();
     ++generation_;
 }
 
 // --- rows ---------------------------------------------------------------------------
 
-bool Cursor::readRow(std::int64_t rowid, std::vector<Value>& into, std::vector<Value>* stored) {
-    auto st = db_.prepared(selectRowSql_);
-    st->bind(1, Value(rowid));
-    if (!st->step()) return false;
-    into.resize(def_.fields.size());
-    if (stored) stored->resize(def_.fields.size());
-    for (size_t i = 0; i < def_.fields.size(); ++i) {
-        Value v = st->column(int(i));
+bool Cursor::readRow(std::int64_t rowid, std::vector<Value>& into, std::vector<Value>* stored, bool brought) {
+    auto put = [&](size_t i, Value v) {
         if (stored) (*stored)[i] = v;
         if (def_.fields[i].type == FieldType::Date && !v.isNull()) v = Value(v.asDate());
         into[i] = std::move(v);
+    };
+    into.resize(def_.fields.size());
+    if (stored) stored->resize(def_.fields.size());
+    // A row the first chunk brought is taken once, while this connection has
+    // written nothing since; after that the row is read again.
+    if (!broughtAlong_.empty() && sqlite3_total_changes64(db_.handle()) != changesAtChunk_) broughtAlong_.clear();
+    if (auto it = broughtAlong_.find(rowid); brought && it != broughtAlong_.end()) {
+        for (size_t i = 0; i < def_.fields.size(); ++i) put(i, std::move(it->second[i]));
+        broughtAlong_.erase(it);
+        return true;
     }
+    auto st = db_.prepared(selectRowSql_);
+    st->bind(1, Value(rowid));
+    if (!st->step()) return false;
+    for (size_t i = 0; i < def_.fields.size(); ++i) put(i, st->column(int(i)));
     return true;
 }
 
@@ -568,8 +594,12 @@ void Cursor::clearBuffer() {
     for (auto& v : calc_) v = Value();
 }
 
+// The row the row set was just read with may come from its first chunk;
+// any other move, and every edit, reads the row as stored now.
 void Cursor::loadCurrent(std::vector<Value>* stored) {
-    if (rowid_ == 0 || !readRow(rowid_, buffer_, stored)) {
+    const bool brought = rowSetJustRead_ && !stored;
+    rowSetJustRead_ = false;
+    if (rowid_ == 0 || !readRow(rowid_, buffer_, stored, brought)) {
         rowid_ = 0;
         clearBuffer();
     }
@@ -682,7 +712,7 @@ std::vector<Value> Cursor::rowValues(std::int64_t rowid) {
     if (rowid == 0) return {};
     if (auto it = rowCache_.find(rowid); it != rowCache_.end()) return it->second;
     std::vector<Value> stored;
-    if (!readRow(rowid, stored)) {
+    if (!readRow(rowid, stored, nullptr, true)) {
         // Gone since the row set was read: blank until the view is read again.
         return std::vector<Value>(def_.fields.size() + calcNames_.size());
     }
@@ -729,6 +759,7 @@ void Cursor::close() {
     allRead_ = true;
     readAfter_.clear();
     rowCache_.clear();
+    broughtAlong_.clear();
     pos_ = pendingPos_ = -1;
     rowid_ = 0;
     clearBuffer();
@@ -753,6 +784,7 @@ void Cursor::checkBrowseMode() {
 
 void Cursor::scrollTo(const std::function<void()>& move) {
     if (!active()) throw StoreError("A tabela " + name_ + " não está aberta.");
+    rowSetJustRead_ = false;
     checkBrowseMode();
     // A pending edit of a detail is stored before the master moves away from it.
     for (auto* d : details_) d->checkBrowseMode();

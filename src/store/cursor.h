@@ -264,7 +264,9 @@ private:
     int findRowid(std::int64_t rowid);
     void reloadKeepingCurrent();
     void afterRollback();
-    bool readRow(std::int64_t rowid, std::vector<Value>& into, std::vector<Value>* stored = nullptr);
+    // `brought`: the row may come from what the first chunk brought along.
+    bool readRow(std::int64_t rowid, std::vector<Value>& into, std::vector<Value>* stored = nullptr,
+                 bool brought = false);
     void loadCurrent(std::vector<Value>* stored = nullptr);
     void clearBuffer();
     void runCalc();
@@ -299,7 +301,7 @@ private:
     // Row SQL of the table, built once.
     std::string selectRowSql_, insertSql_, updateWhere_, deleteSql_;
     // SQL of the view's row set, built when its order, link or filter changes.
-    std::string rowidsSql_, inViewSql_, sortKeySql_, sortsBeforeSql_, scanSql_;
+    std::string rowidsSql_, firstRowsSql_, inViewSql_, sortKeySql_, sortsBeforeSql_, scanSql_;
     std::vector<std::string> viewConditions_;  // link and filter, with their placeholders
     std::string viewOrder_;                    // " ORDER BY ...", rowid last
 
@@ -338,6 +340,11 @@ private:
     bool inCalc_ = false;
     std::uint64_t generation_ = 0;
     std::unordered_map<std::int64_t, std::vector<Value>> rowCache_;
+    // The stored fields of the rows the first chunk read, each taken once by
+    // readRow while the connection's count of changes is still `changesAtChunk_`.
+    std::unordered_map<std::int64_t, std::vector<Value>> broughtAlong_;
+    std::int64_t changesAtChunk_ = 0;
+    bool rowSetJustRead_ = false;  // the next loadCurrent belongs to the reading of the row set
     std::unordered_map<std::int64_t, std::vector<Value>> sortKeys_;
 };
 

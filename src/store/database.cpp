@@ -8,30 +8,22 @@
 #include <cerrno>
 
 #include "base/errors.h"
-#include "base/globals.h"
 
 namespace zim {
 
 namespace {
-// trunca_valor(x): TruncaValor inside SQL, so totals cut to cents agree with
-// the amounts the windows show.
-void truncaValorSql(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    sqlite3_result_double(ctx, TruncaValor(sqlite3_value_double(argv[0])));
-}
-
-// dez_milesimos(x): an amount as a whole number of ten-thousandths, rounded
-// as the program's money values are (Currency), so a SUM of them in SQL is
-// the total the program adds row by row.
+// dez_milesimos(x): an amount as a whole number of ten-thousandths, ties to
+// even: Currency::fromDouble(x, Rounding::HalfToEven), the one rounding of
+// amounts to ten-thousandths in C++ and in SQL, so a SUM of them in SQL is
+// the total the program adds row by row. SQL's own ROUND (ties away from
+// zero) is never used on amounts.
 void dezMilesimosSql(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
         sqlite3_result_null(ctx);
         return;
     }
-    sqlite3_result_int64(ctx, Currency::fromDouble(sqlite3_value_double(argv[0])).tenThousandths());
+    sqlite3_result_int64(ctx,
+                         Currency::fromDouble(sqlite3_value_double(argv[0]), Rounding::HalfToEven).tenThousandths());
 }
 
 // The cause of a failure as the user can act on it. Input/output errors and
@@ -135,8 +127,6 @@ Database::Database(const std::string& path, bool create) : path_(path) {
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_rollback_hook(db_, &Database::rollbackHook, this);
     sqlite3_busy_handler(db_, &Database::busyHandler, this);
-    sqlite3_create_function(db_, "trunca_valor", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, truncaValorSql,
-                            nullptr, nullptr);
     sqlite3_create_function(db_, "dez_milesimos", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, dezMilesimosSql,
                             nullptr, nullptr);
     try {

@@ -4,9 +4,13 @@
 // - dates are "YYYY-MM-DD" text, so comparisons follow the calendar;
 // - a month, its reduction, a deduction total or a service's exemption that
 //   is absent counts as 0, as the interactive computation of invoices does;
-// - trunca_valor() is TruncaValor registered on every connection: the ISS of
-//   a group is cut to cents after rounding away floating-point noise, so a
-//   total of 0.29 stays 0.29.
+// - the summary queries give amounts as whole numbers of ten-thousandths:
+//   each row's amount is computed with the operations of the rules that
+//   calculate it on screen (CalculaNF, CalculaIngresso), in the same order on
+//   the same doubles, taken to ten-thousandths by dez_milesimos() (Currency's
+//   rounding, ties to even, registered on every connection) and added
+//   exactly, so a group of 100k rows adds up to what "Calcular Imposto" adds;
+//   the report cuts them to cents.
 
 namespace zim::sql {
 
@@ -47,10 +51,11 @@ dado_fiscal.dt_mes,
 dado_fiscal.tp_df,
 dado_fiscal.nr_serv,
 pc_iss_nf pc_iss,
-sum(vl_nf) vl_tot_nf,
-sum(coalesce(vl_ded_nf, 0)) vl_tot_ded,
-sum( (vl_nf - coalesce(vl_ded_nf, 0)) * (1 - coalesce(pc_red_iss, 0)/100) ) vl_base_nf,
-trunca_valor(sum( (vl_nf - coalesce(vl_ded_nf, 0)) * (1 - coalesce(pc_red_iss, 0)/100) * pc_iss_nf/100 * (1 - coalesce(pc_isen_iss, 0)/100) )) vl_iss_dev
+sum(dez_milesimos(vl_nf)) vl_tot_nf,
+sum(dez_milesimos(coalesce(vl_ded_nf, 0))) vl_tot_ded,
+sum(dez_milesimos((1 - coalesce(pc_red_iss, 0) / 100.0) * (coalesce(vl_nf, 0) - coalesce(vl_ded_nf, 0)))) vl_base_nf,
+sum(dez_milesimos(pc_iss_nf * ((1 - coalesce(pc_red_iss, 0) / 100.0) * (coalesce(vl_nf, 0) - coalesce(vl_ded_nf, 0))) / 100
+    * (1 - coalesce(pc_isen_iss, 0) / 100.0))) vl_iss_dev
 from nf_emitida,
 servico,
 declaracao_servico,
@@ -59,6 +64,7 @@ left outer join dado_fiscal_regime
 on dado_fiscal_regime.cd_cnpj_cpf_dec = dado_fiscal.cd_cnpj_cpf_dec
 and dado_fiscal_regime.cd_ccm_dec = dado_fiscal.cd_ccm_dec
 and dado_fiscal_regime.dt_mes = dado_fiscal.dt_mes
+and dado_fiscal_regime.tp_df = dado_fiscal.tp_df
 and dado_fiscal_regime.nr_serv = dado_fiscal.nr_serv
 where declaracao_servico.cd_cnpj_cpf_dec = :p_cd_cnpj_cpf_dec
 and declaracao_servico.cd_ccm_dec = :p_cd_ccm_dec
@@ -88,8 +94,8 @@ ingresso.tp_df,
 ingresso.nr_serv,
 pc_iss_ing pc_iss,
 sum(qt_ing) qt_tot_ing,
-sum(vl_ing * qt_ing * (1 - coalesce(pc_red_iss, 0)/100)) vl_tot_ing,
-sum(vl_ing * qt_ing * (1 - coalesce(pc_red_iss, 0)/100) * pc_iss_ing/100) vl_iss_dev
+sum(dez_milesimos(vl_ing * qt_ing * (1 - coalesce(pc_red_iss, 0) / 100.0))) vl_tot_ing,
+sum(dez_milesimos(pc_iss_ing * (vl_ing * qt_ing * (1 - coalesce(pc_red_iss, 0) / 100.0)) / 100)) vl_iss_dev
 from ingresso, declaracao_servico, dado_fiscal
 where declaracao_servico.cd_cnpj_cpf_dec = :p_cd_cnpj_cpf_dec
 and declaracao_servico.cd_ccm_dec = :p_cd_ccm_dec
@@ -130,7 +136,7 @@ select nf_emitida.cd_cnpj_cpf_dec,
 nf_emitida.cd_ccm_dec,
 nf_emitida.dt_mes,
 nf_emitida.nr_serv,
-sum(vl_iss_tom) vl_iss_ret
+sum(dez_milesimos(vl_iss_tom)) vl_iss_ret
 from nf_emitida, declaracao_servico
 where declaracao_servico.cd_cnpj_cpf_dec = :p_cd_cnpj_cpf_dec
 and declaracao_servico.cd_ccm_dec = :p_cd_ccm_dec

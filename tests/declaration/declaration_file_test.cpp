@@ -11,12 +11,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "base/currency.h"
 #include "base/errors.h"
 #include "base/progress.h"
 #include "declaration/block_writer.h"
 #include "declaration/declaration_file.h"
 #include "declaration/digest.h"
+#include "declaration/layout.h"
 #include "support/declaration_rows.h"
 #include "support/fixture.h"
 #include "support/synthetic_month.h"
@@ -111,25 +111,30 @@ TEST_F(DeclarationFile, TrailerIsTheDigestOfTheLinesWithTheirTypeLast) {
     }
 }
 
-TEST(Currency, RoundsAndSumsAsTheFileAndTotalsNeed) {
-    struct Caso {
-        double valor;
-        std::int64_t centesimosArredondados, centesimosTruncados;
-    } casos[] = {
-        {1234.50, 123450, 123450}, {5, 500, 500},        {100, 10000, 10000}, {0.125, 13, 12},
-        {-0.125, -13, -12},        {0.124, 12, 12},      {0.005, 1, 0},       {2.675, 268, 267},
-        {10.559, 1056, 1055},      {-10.559, -1056, -1055}, {0, 0, 0},
+// A stored amount or rate with more decimals than the file holds comes to
+// its hundredths in one rounding, halves away from zero.
+TEST_F(DeclarationFile, StoredValuesComeToHundredthsInOneRounding) {
+    db().run("UPDATE nf_emitida SET VL_NF = 1.234951, VL_DED_NF = 0.125, PC_ISS_NF = 2.675");
+    // Where each cell of an invoice's record begins, counted from 1.
+    const auto posicao = [](const char* campo) {
+        size_t p = 5;
+        for (const CampoLayout& c : kRegistro0004.campos) {
+            if (std::string_view(c.campo) == campo) return p;
+            p += c.codigo == Codigo::D ? 10 : size_t(c.largura);
+        }
+        return size_t(0);
     };
-    for (const auto& c : casos) {
-        const Currency v = Currency::fromDouble(c.valor);
-        EXPECT_EQ(v.hundredthsRounded(), c.centesimosArredondados) << c.valor;
-        EXPECT_EQ(v.hundredthsTruncated(), c.centesimosTruncados) << c.valor;
+    const std::string arquivo = test::readAll(grava(empresa, false));
+    int notas = 0;
+    for (size_t ini = 0, fim; (fim = arquivo.find("\r\n", ini)) != std::string::npos; ini = fim + 2) {
+        const std::string linha = arquivo.substr(ini, fim - ini);
+        if (linha.rfind("0004", 0) != 0) continue;
+        ++notas;
+        EXPECT_EQ(linha.substr(posicao("VL_NF") - 1, 15), "000000000000123") << linha;
+        EXPECT_EQ(linha.substr(posicao("VL_DED_NF") - 1, 15), "000000000000013") << linha;
+        EXPECT_EQ(linha.substr(posicao("PC_ISS_NF") - 1, 5), "00268") << linha;
     }
-    // Ten times 0,10 is exactly 1,00 in ten-thousandths.
-    Currency soma;
-    for (int i = 0; i < 10; ++i) soma += Currency::fromDouble(0.1);
-    EXPECT_EQ(soma, Currency::fromDouble(1.0));
-    EXPECT_EQ(soma.tenThousandths(), 10000);
+    EXPECT_GT(notas, 0);
 }
 
 // Deductions and complements are read per invoice series over a number

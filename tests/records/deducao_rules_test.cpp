@@ -12,8 +12,10 @@
 #include "domain/places.h"
 #include "records/deducao_rules.h"
 #include "records/deductions.h"
+#include "records/totals.h"
 #include "support/document_rows.h"
 #include "support/fixture.h"
+#include "support/money_print.h"
 
 namespace zim {
 namespace {
@@ -282,21 +284,41 @@ TEST(Deducoes, TheTotalCountsTenThousandthsSoSmallAmountsAddUpExactly) {
     NotaEmitida n("04/2006", "0,60");
     PreparaDeducoes(n.dtm);
     std::vector<std::int64_t> mostrados;
-    n.w.session.onDeductionTotal = [&](std::int64_t t) { mostrados.push_back(t); };
+    n.w.session.onDeductionTotal = [&](Currency t) { mostrados.push_back(t.tenThousandths()); };
     AbreVisoesDeducoes(n.dtm);
     const Campos base = com(deducao("04/2006"), {{"VL_DOC_DED", "1,00"}});
     n.inclui(E, com(base, {{"NR_DOC_DED", "1"}, {"VL_DED", "0,10"}}));
     n.inclui(E, com(base, {{"NR_DOC_DED", "2"}, {"VL_DED", "0,20"}}));
     n.inclui(M, com(base, {{"NR_DOC_DED", "3"}, {"VL_DED", "0,30"}}));
     EXPECT_EQ(mostrados, (std::vector<std::int64_t>{0, 0, 1000, 3000, 6000}));
-    EXPECT_EQ(TotalDeducoesDezMilesimos(n.dtm), 6000);
-    EXPECT_EQ(TextoTotalDeducoes(6000), "0,60");
+    EXPECT_EQ(TotalDeducoes(n.dtm), Currency::fromTenThousandths(6000));
+    EXPECT_EQ(TextoTotalDeducoes(Currency::fromTenThousandths(6000)), "0,60");
 
     ASSERT_TRUE(ConfirmaDeducoes(n.dtm));
     EXPECT_EQ(n.nf().asDouble("VL_TOT_DED"), 0.6) << "the invoice shows the new total";
     EncerraDeducoes(n.dtm);
     EXPECT_EQ(n.vlDedNfGravado(), 0.6);
     EXPECT_FALSE(n.nf().inEdit());
+}
+
+// 0,12345 is a tie at the fourth decimal: the dialog's total, the invoice's
+// calculated total, its stored VL_DED_NF (the file's) and "Calcular Imposto"
+// all take it by one rule, to the even 0,1234.
+TEST(Deducoes, ATieAtTheFourthDecimalCountsTheSameInTheDialogTheInvoiceAndTheTotals) {
+    NotaEmitida n("04/2006", "1,00");
+    PreparaDeducoes(n.dtm);
+    std::vector<std::int64_t> mostrados;
+    n.w.session.onDeductionTotal = [&](Currency t) { mostrados.push_back(t.tenThousandths()); };
+    AbreVisoesDeducoes(n.dtm);
+    n.inclui(E, com(deducao("04/2006"), {{"VL_DOC_DED", "1,00"}, {"VL_DED", "0,12345"}}));
+    ASSERT_EQ(n.visao(E).asDouble("VL_DED"), 0.12345);
+    EXPECT_EQ(mostrados.back(), 1234);
+
+    ASSERT_TRUE(ConfirmaDeducoes(n.dtm));
+    EXPECT_EQ(n.nf().asDouble("VL_TOT_DED"), 0.1234);
+    EncerraDeducoes(n.dtm);
+    EXPECT_EQ(n.vlDedNfGravado(), 0.1234);
+    EXPECT_EQ(TotaisNF(n.dtm).base, Currency::fromTenThousandths(10000 - 1234));
 }
 
 TEST(Deducoes, OkRefusesATotalAboveTheInvoiceAndClosingThenLeavesTheInvoiceAlone) {

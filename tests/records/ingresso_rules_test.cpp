@@ -11,6 +11,7 @@
 #include "domain/grids.h"
 #include "records/totals.h"
 #include "support/document_rows.h"
+#include "support/money_print.h"
 
 namespace zim {
 namespace {
@@ -230,10 +231,10 @@ TEST(IngressoRules, TotalsAddTheConsumedTicketsOfTheServiceAndCutToCents) {
     ing.set("VL_ING", 3.33);  // base 5.994, ISS 0.2997
     ing.post();
     const TotaisDocumentos t = TotaisIngressos(*w.dtm);
-    EXPECT_EQ(t.base10k, 6000000 + 59940);
-    EXPECT_EQ(t.iss10k, 300000 + 2997);
-    EXPECT_DOUBLE_EQ(t.base(), 605.99);
-    EXPECT_DOUBLE_EQ(t.iss(), 30.29);
+    EXPECT_EQ(t.base, Currency::fromTenThousandths(6000000 + 59940));
+    EXPECT_EQ(t.iss, Currency::fromTenThousandths(300000 + 2997));
+    EXPECT_EQ(t.base.toHundredths(Rounding::TowardZero), Currency::fromHundredths(60599));
+    EXPECT_EQ(t.iss.toHundredths(Rounding::TowardZero), Currency::fromHundredths(3029));
 }
 
 }  // namespace

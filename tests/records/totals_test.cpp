@@ -8,6 +8,7 @@
 #include "store/database.h"
 #include "store/dtm.h"
 #include "support/fixture.h"
+#include "support/money_print.h"
 #include "support/synthetic_month.h"
 
 namespace zim {
@@ -59,10 +60,10 @@ TEST_P(TotaisDasNotas, AreTheSumOfTheInvoicesAsTheGridCalculatesThem) {
     });
     ASSERT_EQ(notas, 400);
     const TotaisDocumentos t = TotaisNF(dtm);
-    EXPECT_EQ(t.base10k, esperado.base10k);
-    EXPECT_EQ(t.iss10k, esperado.iss10k);
+    EXPECT_EQ(t.base, esperado.base);
+    EXPECT_EQ(t.iss, esperado.iss);
     if (std::string(c.regime) != "F") {
-        EXPECT_GT(t.iss10k, 0);
+        EXPECT_GT(t.iss, Currency());
     }
 }
 

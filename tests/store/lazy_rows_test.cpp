@@ -162,6 +162,19 @@ TEST_F(HalfReadView, AnotherConnectionWritesWhileTheViewIsHalfRead) {
     EXPECT_EQ(viewRowids(nf()), storedOrder(db()));
 }
 
+// Opening read the first rows' fields along with the row set. A row written
+// since, by this connection through any statement or by another one before
+// the view moves to it, shows as stored, not as the opening read it.
+TEST_F(HalfReadView, RowsReadWhenTheViewOpenedShowWhatIsStoredSince) {
+    const std::vector<std::int64_t> order = storedOrder(db());
+    w.clone->DBZIMClone.run("UPDATE nf_emitida SET VL_NF = 555 WHERE rowid = ?", {order[2]});
+    nf().moveTo(2);
+    EXPECT_EQ(nf().asDouble("VL_NF"), 555);
+
+    db().run("UPDATE nf_emitida SET VL_NF = 777 WHERE rowid = ?", {order[1]});
+    EXPECT_EQ(nf().viewRow(1)[size_t(nf().handle("VL_NF"))].asDouble(), 777);
+}
+
 // Orders whose keys repeat, hold nulls or differ only in case: reading on
 // from the last row read must neither skip nor repeat a row.
 TEST_F(HalfReadView, ReadingOnFollowsEveryKindOfOrder) {

@@ -88,9 +88,11 @@ protected:
     }
 };
 
+// Amounts in ten-thousandths, as the query adds them.
 struct IssRow {
     std::string serv;
-    double rate, totNf, totDed, base, iss;
+    double rate;
+    std::int64_t totNf, totDed, base, iss;
 };
 
 std::map<std::pair<std::string, double>, IssRow> issRows(Query& q) {
@@ -98,8 +100,8 @@ std::map<std::pair<std::string, double>, IssRow> issRows(Query& q) {
     for (q.first(); !q.eof(); q.next()) {
         EXPECT_EQ(q.field("cd_cnpj_cpf_dec").asString(), CNPJ);
         EXPECT_EQ(q.field("tp_df").asString(), "N");
-        IssRow r{q.field("nr_serv").asString(),      q.field("pc_iss").asDouble(),     q.field("vl_tot_nf").asDouble(),
-                 q.field("vl_tot_ded").asDouble(),   q.field("vl_base_nf").asDouble(), q.field("vl_iss_dev").asDouble()};
+        IssRow r{q.field("nr_serv").asString(), q.field("pc_iss").asDouble(),    q.field("vl_tot_nf").asInt(),
+                 q.field("vl_tot_ded").asInt(),  q.field("vl_base_nf").asInt(), q.field("vl_iss_dev").asInt()};
         EXPECT_FALSE(q.field("vl_iss_dev").isNull()) << r.serv;
         EXPECT_FALSE(q.field("vl_base_nf").isNull()) << r.serv;
         out[{r.serv, r.rate}] = r;
@@ -107,7 +109,7 @@ std::map<std::pair<std::string, double>, IssRow> issRows(Query& q) {
     return out;
 }
 
-TEST_F(Queries, IssDueCountsTaxedInvoicesPerServiceAndRateAndCutsEachTotalToCents) {
+TEST_F(Queries, IssDueCountsTaxedInvoicesPerServiceAndRate) {
     addService("99001", "M", {{"2006-01-01", nullptr, 5, "COM NOTA"}});
     addService("99002", "M", {{"2006-01-01", nullptr, 3, "COM REGIME"}});
     addService("99003", "A", {{"2006-01-01", nullptr, 5, "TIPO A"}});
@@ -133,23 +135,23 @@ TEST_F(Queries, IssDueCountsTaxedInvoicesPerServiceAndRateAndCutsEachTotalToCent
 
     auto rows = issRows(issDue("03/2006"));
     ASSERT_EQ(rows.size(), 3u);
-    // 1000 + (333.33 - 100) = 1233.33; ISS 5% = 61.6665, cut to 61.66.
+    // 1000 + (333.33 - 100) = 1233.33; ISS 5% = 50 + 11.6665.
     const IssRow& r5 = rows.at({"99001", 5.0});
-    EXPECT_NEAR(r5.totNf, 1333.33, 1e-9);
-    EXPECT_NEAR(r5.totDed, 100, 1e-9);
-    EXPECT_NEAR(r5.base, 1233.33, 1e-9);
-    EXPECT_EQ(r5.iss, 61.66);
+    EXPECT_EQ(r5.totNf, 13333300);
+    EXPECT_EQ(r5.totDed, 1000000);
+    EXPECT_EQ(r5.base, 12333300);
+    EXPECT_EQ(r5.iss, 616665);
     // The same service at another rate is a group of its own: 2% of 100.50 = 2.01 exactly.
     const IssRow& r2 = rows.at({"99001", 2.0});
-    EXPECT_NEAR(r2.base, 100.5, 1e-9);
-    EXPECT_EQ(r2.iss, 2.01);
+    EXPECT_EQ(r2.base, 1005000);
+    EXPECT_EQ(r2.iss, 20100);
     // A regime row without an exemption percentage exempts nothing: 3% of 200.
     const IssRow& r3 = rows.at({"99002", 3.0});
-    EXPECT_NEAR(r3.base, 200, 1e-9);
-    EXPECT_EQ(r3.iss, 6.0);
+    EXPECT_EQ(r3.base, 2000000);
+    EXPECT_EQ(r3.iss, 60000);
 }
 
-TEST_F(Queries, IssDueAppliesTheMonthsReductionAndTheServicesExemptionAndNeverRoundsUp) {
+TEST_F(Queries, IssDueAppliesTheMonthsReductionAndTheServicesExemptionToEachInvoice) {
     addService("99001", "M", {{"2006-01-01", nullptr, 5, "COM NOTA"}});
     addMonthWith(CNPJ, "05/2006", "M", 40.0, {"99001"});
     addExemption(CNPJ, "05/2006", "99001", 50.0);
@@ -159,9 +161,11 @@ TEST_F(Queries, IssDueAppliesTheMonthsReductionAndTheServicesExemptionAndNeverRo
     auto rows = issRows(issDue("05/2006"));
     ASSERT_EQ(rows.size(), 1u);
     const IssRow& r = rows.at({"99001", 5.0});
-    // Base 0.6 x 1333.33 = 799.998; ISS 799.998 x 5% x 50% = 19.99995, cut to 19.99.
-    EXPECT_NEAR(r.base, 799.998, 1e-9);
-    EXPECT_EQ(r.iss, 19.99);
+    // Bases 0.6 x 1000 = 600 and 0.6 x 333.33 = 199.998; ISS x 5% x 50% = 15
+    // and 4.99995, a tie that each invoice's ten-thousandths take to the even
+    // 5.0000, as "Calcular Imposto" adds them.
+    EXPECT_EQ(r.base, 7999980);
+    EXPECT_EQ(r.iss, 200000);
 }
 
 TEST_F(Queries, IssDueLeavesOutMonthsOfRegimeF) {

@@ -487,9 +487,10 @@ void DadosFiscais::btnAnaliseMesIncidenciaClick() {
 }
 
 void DadosFiscais::mostraTotais(SubAbaFiscal& sub, const TotaisDocumentos& t) {
-    auto valor = [](double v) { return QString::fromStdString(formatMoney(v)); };
-    static_cast<QLineEdit*>(sub.totais[1])->setText(valor(t.base()));
-    static_cast<QLineEdit*>(sub.totais[3])->setText(valor(t.iss()));
+    // Cut to cents (TruncaValor's rule).
+    auto valor = [](Currency v) { return QString::fromStdString(formatMoney(v, Rounding::TowardZero)); };
+    static_cast<QLineEdit*>(sub.totais[1])->setText(valor(t.base));
+    static_cast<QLineEdit*>(sub.totais[3])->setText(valor(t.iss));
 }
 
 // The buttons that open other windows: the month's analysis, the special

@@ -157,7 +157,7 @@ TfrmDeducoes::TfrmDeducoes(Tdtm& dtm, QWidget* parent)
         g->onEllipsis = [this, tipo](const std::string&) { pesquisaParte(tipo); };  // both buttons search
     }
     totalAnterior_ = dtm_.session.onDeductionTotal;
-    dtm_.session.onDeductionTotal = [this](std::int64_t t) { mostraTotal(t); };
+    dtm_.session.onDeductionTotal = [this](Currency t) { mostraTotal(t); };
     Prompter& p = dtm_.session.prompter();
     connect(btnOkDeducoes_, &QPushButton::clicked, this, [this] { confirma(); });
     connect(btnAjuda, &QPushButton::clicked, this,
@@ -181,7 +181,7 @@ void TfrmDeducoes::showEvent(QShowEvent* event) {
     });
 }
 
-void TfrmDeducoes::mostraTotal(std::int64_t dezMilesimos) { edtVL_TOT_DED_->setText(qs(TextoTotalDeducoes(dezMilesimos))); }
+void TfrmDeducoes::mostraTotal(Currency total) { edtVL_TOT_DED_->setText(qs(TextoTotalDeducoes(total))); }
 
 // Entering a grid: the "Estado" column shows only from the cut-over on.
 void TfrmDeducoes::ajustaAoMes(RecordGrid* g) { g->setFieldHidden("SG_ESTADO_DED", !DeducoesComEstado(dtm_)); }

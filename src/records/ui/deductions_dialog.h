@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "base/currency.h"
 #include "domain/counterparts.h"
 
 class QLabel;
@@ -43,7 +44,7 @@ private:
     void pesquisaParte(TipoDeducao alvo);
     void ajustaAoMes(RecordGrid* grade);
     void recusaNaGrade(std::exception_ptr e);
-    void mostraTotal(std::int64_t dezMilesimos);
+    void mostraTotal(Currency total);
 
     Tdtm& dtm_;
     RecordGrid* grdSubempreitadas_;
@@ -53,7 +54,7 @@ private:
     QPushButton* btnOkDeducoes_;
     QStatusBar* staDeducoes_;
     TfrmRazaoDed* frmRazaoDed_;
-    std::function<void(std::int64_t)> totalAnterior_;
+    std::function<void(Currency)> totalAnterior_;
 };
 
 // The "Valor de Deduções" button of the invoice grid: the button's checks and
