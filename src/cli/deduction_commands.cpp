@@ -14,7 +14,7 @@
 #include "domain/input_check.h"
 #include "records/deducao_rules.h"
 #include "records/totals.h"
-#include "records/deducoes.h"
+#include "records/deductions.h"
 #include "store/database.h"
 #include "store/dtm.h"
 #include "store/schema.h"

@@ -11,7 +11,7 @@
 #include "domain/grids.h"
 #include "domain/places.h"
 #include "records/deducao_rules.h"
-#include "records/deducoes.h"
+#include "records/deductions.h"
 #include "records/totals.h"
 #include "support/document_rows.h"
 #include "support/fixture.h"

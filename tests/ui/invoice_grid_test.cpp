@@ -13,7 +13,7 @@
 #include "declarants/ui/fiscal_tab.h"
 #include "records/deducao_rules.h"
 #include "records/ui/complement_dialogs.h"
-#include "records/ui/deducoes_dialog.h"
+#include "records/ui/deductions_dialog.h"
 #include "records/ui/invoice_grid.h"
 #include "support/grid_keys.h"
 #include "support/ui_shell.h"

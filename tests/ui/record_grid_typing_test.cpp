@@ -15,7 +15,7 @@
 
 #include "declarants/ui/fiscal_tab.h"
 #include "records/deducao_rules.h"
-#include "records/ui/deducoes_dialog.h"
+#include "records/ui/deductions_dialog.h"
 #include "records/ui/document_grid.h"
 #include "records/ui/invoice_grid.h"
 #include "support/document_rows.h"

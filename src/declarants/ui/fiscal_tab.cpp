@@ -30,7 +30,7 @@
 #include "declarants/ui/month_dialogs.h"
 #include "records/listing.h"
 #include "records/totals.h"
-#include "records/ui/deducoes_dialog.h"
+#include "records/ui/deductions_dialog.h"
 #include "records/ui/document_grid.h"
 #include "records/ui/invoice_grid.h"
 #include "records/ui/ticket_exemption_dialog.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "domain/counterparts.h"
-#include "records/deducoes.h"
+#include "records/deductions.h"
 
 class QLabel;
 class QLineEdit;

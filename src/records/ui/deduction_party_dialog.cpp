@@ -1,4 +1,4 @@
-#include "records/ui/razao_ded_dialog.h"
+#include "records/ui/deduction_party_dialog.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

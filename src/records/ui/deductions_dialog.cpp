@@ -1,4 +1,4 @@
-#include "records/ui/deducoes_dialog.h"
+#include "records/ui/deductions_dialog.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -12,8 +12,8 @@
 #include "base/prompter.h"
 #include "base/session.h"
 #include "records/deducao_rules.h"
-#include "records/deducoes.h"
-#include "records/ui/razao_ded_dialog.h"
+#include "records/deductions.h"
+#include "records/ui/deduction_party_dialog.h"
 #include "store/dtm.h"
 #include "widgets/guard.h"
 #include "widgets/help.h"

@@ -14,9 +14,9 @@
 
 #include "app/startup.h"
 #include "records/deducao_rules.h"
-#include "records/deducoes.h"
-#include "records/ui/deducoes_dialog.h"
-#include "records/ui/razao_ded_dialog.h"
+#include "records/deductions.h"
+#include "records/ui/deductions_dialog.h"
+#include "records/ui/deduction_party_dialog.h"
 #include "support/document_rows.h"
 #include "support/text_checks.h"
 #include "widgets/cursor_model.h"
@@ -244,4 +244,4 @@ private slots:
 };
 
 QTEST_MAIN(DeducoesDialogTest)
-#include "deducoes_dialog_test.moc"
+#include "deductions_dialog_test.moc"

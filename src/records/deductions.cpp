@@ -1,4 +1,4 @@
-#include "records/deducoes.h"
+#include "records/deductions.h"
 
 #include "base/errors.h"
 #include "base/format.h"

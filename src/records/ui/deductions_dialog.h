@@ -2,7 +2,7 @@
 // TfrmDeducoes, "Informações sobre deduções": the deductions of the current
 // invoice in two grids, subcontracted works and materials, with their
 // navigators, the invoice's maximum, the running total and OK. The steps are
-// the core's (records/deducoes.h); this is how they look. Each grid is a
+// the core's (records/deductions.h); this is how they look. Each grid is a
 // RecordGrid over the view of its kind.
 #include <QDialog>
 #include <cstdint>
