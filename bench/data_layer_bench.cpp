@@ -110,6 +110,9 @@ void AppendInvoice(benchmark::State& state) {
     Cursor& nf = world.invoices();
     static std::mt19937 rng(1);
     int number = 0;
+    // A session of typing into an open grid: the view was read to its end
+    // once, by its first append (measured apart, ReadToEnd), before these.
+    nf.last();
     for (auto _ : state) {
         nf.append();
         fillInvoice(nf, ++number, 1 + rng() % 28);  // a day anywhere in the month: the row lands anywhere
@@ -160,11 +163,41 @@ void RawFirstScreen(benchmark::State& state) {
     }
 }
 
+// Reading a view to its end, as its first append or Ctrl+End does: every
+// row's place in the order, read once per opening.
+void ReadToEnd(benchmark::State& state) {
+    Cursor& nf = mundo(int(state.range(0)), 0).invoices();
+    for (auto _ : state) {
+        nf.close();
+        nf.open();
+        nf.last();
+    }
+}
+
+// The same rows' order keys in the same order, straight from SQLite.
+void RawKeys(benchmark::State& state) {
+    auto& db = mundo(int(state.range(0)), 0).d().DBZIM;
+    const std::string sql =
+        "SELECT DT_EMIS_NF, TP_NF, TP_SERIE_NF, NR_NF, rowid FROM nf_emitida WHERE CD_CNPJ_CPF_DEC COLLATE NOCASE = ? "
+        "AND CD_CCM_DEC COLLATE NOCASE = ? AND DT_MES COLLATE NOCASE = ? AND TP_DF COLLATE NOCASE = ? AND "
+        "NR_SERV COLLATE NOCASE = ? ORDER BY CD_CNPJ_CPF_DEC COLLATE NOCASE, CD_CCM_DEC COLLATE NOCASE, "
+        "DT_MES COLLATE NOCASE, TP_DF COLLATE NOCASE, NR_SERV COLLATE NOCASE, DT_EMIS_NF COLLATE NOCASE, "
+        "TP_NF COLLATE NOCASE, TP_SERIE_NF COLLATE NOCASE, NR_NF COLLATE NOCASE, rowid";
+    for (auto _ : state) {
+        zim::Statement st(db, sql);
+        int i = 1;
+        for (const char* v : {CNPJ.c_str(), CCM.c_str(), "2006-03-01", "N", "01011"}) st.bind(i++, Value(v));
+        while (st.step())
+            for (int c = 0; c < st.columnCount(); ++c) benchmark::DoNotOptimize(st.column(c));
+    }
+}
+
 void AppendTicket(benchmark::State& state) {
     World& world = mundo(0, int(state.range(0)));
     Cursor& ing = world.tickets();
     static std::mt19937 rng(3);
     std::int64_t first = 10000000;
+    ing.last();  // read to its end once, as in AppendInvoice
     for (auto _ : state) {
         ing.append();
         ing.set("TP_ING", "H");
@@ -269,6 +302,9 @@ int main(int argc, char** argv) {
     side("RawDeleteMonth", RawDeleteMonth, large, 1, deletions, benchmark::kMillisecond);
     side("OpenFirstScreen", OpenFirstScreen, large, opens, repeticoes, benchmark::kMicrosecond);
     side("RawFirstScreen", RawFirstScreen, large, opens, repeticoes, benchmark::kMicrosecond);
+    const int reads = tiny ? 1 : 5;
+    side("ReadToEnd", ReadToEnd, large, reads, repeticoes, benchmark::kMillisecond);
+    side("RawKeys", RawKeys, large, reads, repeticoes, benchmark::kMillisecond);
 
     zimbench::Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
@@ -283,6 +319,8 @@ int main(int argc, char** argv) {
         {"append a ticket, 100k vs 100", at("AppendTicket", large), at("AppendTicket", small), 1.5},
         {"delete a month of 100k invoices vs raw set deletes in the same batches", at("DeleteMonth", large),
          at("RawDeleteMonth", large), 1.5},
+        {"read a 100k view to its end (first append, Ctrl+End) vs a raw ordered select of its keys",
+         at("ReadToEnd", large), at("RawKeys", large), 2.0},
     };
     const bool ok = zimbench::reportRatios(collector, ratios);
     return check && !ok ? 1 : 0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include <sqlite3.h>
 
@@ -42,7 +44,6 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
 // Rows read by grids that are kept; enough for several screens.
 constexpr size_t kRowCacheLimit = 512;
 // Order keys of probed rows that are kept; the upper levels of a search of 100k rows.
-constexpr size_t kSortKeyCacheLimit = 4096;
 // Rows read when a view opens, with their fields: a screen of a maximised
 // grid. Later reads take at least as many rows as are known, and never fewer
 // than kChunk, so a whole view takes few statements.
@@ -227,17 +228,13 @@ void Cursor::rebuildViewSql() {
         conditions.push_back(t.op == "starts" ? t.field + " LIKE ? ESCAPE '\\'" : t.field + " " + t.op + " ?");
         placementFields_.push_back(fieldIndex(t.field));
     }
-    std::vector<std::string> orderTerms, left, right;
+    std::vector<std::string> orderTerms;
     for (const auto& f : order_) {
         const std::string collate = orderNoCase_ ? " COLLATE NOCASE" : "";
         orderTerms.push_back(f + collate);
-        left.push_back("a." + f + collate);
-        right.push_back("b." + f);
         placementFields_.push_back(fieldIndex(f));
     }
     orderTerms.push_back("rowid");
-    left.push_back("a.rowid");
-    right.push_back("b.rowid");
 
     // The order fields the link or an "=" term hold equal are the same in
     // every row of the view; leaving them out of the reading key lets SQLite
@@ -260,17 +257,7 @@ void Cursor::rebuildViewSql() {
     scanSql_ = selectRowSql_.substr(0, selectRowSql_.find(" WHERE rowid = ?")) + where + viewOrder_;
     inViewSql_ = "SELECT 1 FROM " + def_.name + " WHERE rowid = ?" +
                  (conditions.empty() ? "" : " AND " + joined(conditions, " AND "));
-    sortKeySql_ = "SELECT " + joined(right, ", ") + " FROM " + def_.name + " AS b WHERE b.rowid = ?";
-    // Two order keys compared as the ORDER BY compares them: the left side
-    // carries the index's collation.
-    std::vector<std::string> first, second;
-    for (size_t i = 0; i < left.size(); ++i) {
-        const bool lastIsRowid = i + 1 == left.size();
-        first.push_back("?" + std::to_string(i + 1) + (orderNoCase_ && !lastIsRowid ? " COLLATE NOCASE" : ""));
-        second.push_back("?" + std::to_string(left.size() + i + 1));
-    }
-    sortsBeforeSql_ = "SELECT (" + joined(first, ", ") + ") < (" + joined(second, ", ") + ")";
-    sortKeys_.clear();
+    orderKeySql_ = rowidsSql_ + " WHERE rowid = ?";
 }
 
 bool Cursor::linkHasRow() const {
@@ -290,9 +277,9 @@ void Cursor::bindView(Statement& st, int first) const {
 // another row in its buffer meanwhile, for a calculation).
 void Cursor::loadRowids() {
     rowids_.clear();
+    orderKeys_.clear();
     rowCache_.clear();
     broughtAlong_.clear();
-    sortKeys_.clear();
     readAfter_.clear();
     linkValues_.clear();
     ++generation_;
@@ -349,6 +336,9 @@ void Cursor::readChunk(int limit) {
     if (first) changesAtChunk_ = sqlite3_total_changes64(db_.handle());
     while (st->step()) {
         rowids_.push_back(st->column(int(key - 1)).asInt());
+        // The first screen's rows get theirs when a placement asks: the
+        // opening of a view stays as cheap as its first screen.
+        if (!first) orderKeys_[rowids_.back()] = encodedOrderKey(*st);
         if (first) {
             std::vector<Value>& fields = broughtAlong_[rowids_.back()];
             fields.resize(def_.fields.size());
@@ -436,44 +426,76 @@ bool Cursor::inView(std::int64_t rowid) {
     return st->step();
 }
 
-// The order key of a stored row (its order fields and rowid), as stored.
-// The keys of rows the binary searches probe are kept: the searches of a
-// session of typing go through the same upper rows again and again.
-const std::vector<Value>& Cursor::sortKey(std::int64_t rowid) {
-    if (auto it = sortKeys_.find(rowid); it != sortKeys_.end()) return it->second;
-    if (sortKeys_.size() >= kSortKeyCacheLimit) sortKeys_.clear();
-    auto st = db_.prepared(sortKeySql_);
-    st->bind(1, Value(rowid));
-    std::vector<Value> key;
-    if (st->step())
-        for (int i = 0; i < st->columnCount(); ++i) key.push_back(st->column(i));
-    return sortKeys_.emplace(rowid, std::move(key)).first->second;
-}
+namespace {
 
-bool Cursor::sortsBefore(std::int64_t a, const std::vector<Value>& key) {
-    const std::vector<Value> first = sortKey(a);
-    if (first.size() != key.size()) return false;  // a row gone since the set was read
-    auto st = db_.prepared(sortsBeforeSql_);
-    for (size_t i = 0; i < key.size(); ++i) {
-        st->bind(int(i + 1), first[i]);
-        st->bind(int(key.size() + i + 1), key[i]);
+// Appends a stored value so that the bytes of two keys compare as SQLite's
+// ORDER BY compares the values: nulls, then numbers by value, then text
+// (under NOCASE with A to Z folded to a to z, as that collation does),
+// shorter text first.
+void acrescentaNaOrdem(std::string& out, const Statement::ColumnView& c, bool semCaixa) {
+    using Type = Statement::ColumnView::Type;
+    if (c.type == Type::Null) {
+        out += '\x01';
+        return;
     }
-    return st->step() && st->column(0).asInt() == 1;
+    if (c.type == Type::Integer || c.type == Type::Real) {
+        out += '\x02';
+        const double d = c.type == Type::Integer ? double(c.integer) : c.real;
+        std::uint64_t bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        bits = (bits >> 63) ? ~bits : bits | (std::uint64_t(1) << 63);
+        for (int shift = 56; shift >= 0; shift -= 8) out += char((bits >> shift) & 0xFF);
+        return;
+    }
+    out += '\x03';
+    for (const char ch : c.text) {
+        const unsigned char u = static_cast<unsigned char>(ch);
+        if (u == 0) {
+            out += '\x00';
+            out += '\xFF';
+        } else {
+            out += char(semCaixa && u >= 'A' && u <= 'Z' ? u + 32 : u);
+        }
+    }
+    out += '\x00';
+    out += '\x00';
 }
 
-// Where a stored row belongs among the view's rows: a binary search that asks
-// SQLite to compare with the view's own ORDER BY (the index's collation), so
-// the order is exactly the index's. New rows usually go last, which takes
-// one comparison.
+}  // namespace
+
+// The reading key of the statement's current row (its first columns, the
+// rowid last) in the byte form of acrescentaNaOrdem.
+std::string Cursor::encodedOrderKey(const Statement& st) const {
+    std::string key;
+    const size_t n = keyFields_.size();
+    for (size_t i = 0; i < n; ++i) acrescentaNaOrdem(key, st.columnView(int(i)), orderNoCase_ && i + 1 < n);
+    return key;
+}
+
+// The key of a row of the view, kept or read now; empty (first of all)
+// for a row no longer stored.
+const std::string& Cursor::orderKeyOf(std::int64_t rowid) {
+    if (auto it = orderKeys_.find(rowid); it != orderKeys_.end()) return it->second;
+    auto st = db_.prepared(orderKeySql_);
+    st->bind(1, Value(rowid));
+    return orderKeys_[rowid] = st->step() ? encodedOrderKey(*st) : std::string();
+}
+
+// Where a stored row belongs among the view's rows: a binary search over the
+// keys kept as the rows were read, in the view's own order, so a large view
+// costs a few comparisons of bytes and one read of the new row's key. New
+// rows usually go last, which takes one comparison.
 int Cursor::orderedPlace(std::int64_t rowid) {
     readAllRows();
-    int n = int(rowids_.size());
-    const std::vector<Value> key = sortKey(rowid);  // a copy: the cache may be cleared while probing
-    if (n == 0 || sortsBefore(rowids_[size_t(n - 1)], key)) return n;
+    orderKeys_.erase(rowid);  // its key as just stored
+    const std::string key = orderKeyOf(rowid);
+    const auto antes = [this, &key](std::int64_t linha) { return orderKeyOf(linha) < key; };
+    const int n = int(rowids_.size());
+    if (n == 0 || antes(rowids_[size_t(n - 1)])) return n;
     int lo = 0, hi = n - 1;
     while (lo < hi) {
-        int mid = lo + (hi - lo) / 2;
-        if (sortsBefore(rowids_[size_t(mid)], key)) lo = mid + 1;
+        const int mid = lo + (hi - lo) / 2;
+        if (antes(rowids_[size_t(mid)])) lo = mid + 1;
         else hi = mid;
     }
     return lo;
@@ -488,7 +510,6 @@ bool Cursor::placementChanged() const {
 // Puts a row just written where the view's order wants it, and tells the grids.
 void Cursor::placePosted(std::int64_t rowid, bool wasInsert) {
     rowCache_.erase(rowid);
-    sortKeys_.erase(rowid);
     ++generation_;
     int from = -1;  // display place the row leaves
     if (wasInsert) {
@@ -511,7 +532,7 @@ void Cursor::placePosted(std::int64_t rowid, bool wasInsert) {
         pos_ = rowids_.empty() ? -1 : std::clamp(from, 0, int(rowids_.size()) - 1);
         return;
     }
-    int to = orderedPlace(rowid);
+    const int to = orderedPlace(rowid);
     rowids_.insert(rowids_.begin() + to, rowid);
     pos_ = to;
     if (from == to) {
@@ -525,12 +546,12 @@ void Cursor::placePosted(std::int64_t rowid, bool wasInsert) {
 void Cursor::forgetRow(std::int64_t rowid) {
     readAllRows();
     rowCache_.erase(rowid);
-    sortKeys_.erase(rowid);
     ++generation_;
     auto it = std::find(rowids_.begin(), rowids_.end(), rowid);
     if (it == rowids_.end()) return;
     int at = int(it - rowids_.begin());
     rowids_.erase(it);
+    orderKeys_.erase(rowid);
     notify(CursorEvent::RowRemoved, at);
 }
 
@@ -756,6 +777,7 @@ void Cursor::close() {
     state_ = CursorState::Closed;
     modified_ = false;
     rowids_.clear();
+    orderKeys_.clear();
     allRead_ = true;
     readAfter_.clear();
     rowCache_.clear();

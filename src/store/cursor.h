@@ -283,8 +283,8 @@ private:
     std::int64_t insertRow();
     void updateRow();
     bool inView(std::int64_t rowid);
-    const std::vector<Value>& sortKey(std::int64_t rowid);
-    bool sortsBefore(std::int64_t a, const std::vector<Value>& key);
+    std::string encodedOrderKey(const Statement& st) const;
+    const std::string& orderKeyOf(std::int64_t rowid);
     int orderedPlace(std::int64_t rowid);
     void placePosted(std::int64_t rowid, bool wasInsert);
     bool placementChanged() const;
@@ -301,7 +301,7 @@ private:
     // Row SQL of the table, built once.
     std::string selectRowSql_, insertSql_, updateWhere_, deleteSql_;
     // SQL of the view's row set, built when its order, link or filter changes.
-    std::string rowidsSql_, firstRowsSql_, inViewSql_, sortKeySql_, sortsBeforeSql_, scanSql_;
+    std::string rowidsSql_, firstRowsSql_, inViewSql_, orderKeySql_, scanSql_;
     std::vector<std::string> viewConditions_;  // link and filter, with their placeholders
     std::string viewOrder_;                    // " ORDER BY ...", rowid last
 
@@ -323,6 +323,11 @@ private:
     // without the fields the link or filter hold equal) with the link values
     // the set was first read with.
     std::vector<std::int64_t> rowids_;
+    // The reading key of each row of rowids_, as bytes that compare in the
+    // view's order: where a posted row goes is found without asking the
+    // store about the rows around it. Kept by rowid, so a row put in the
+    // middle of a large view moves nothing here.
+    std::unordered_map<std::int64_t, std::string> orderKeys_;
     bool allRead_ = true;
     std::vector<Value> readAfter_;
     std::vector<Value> linkValues_;
@@ -345,7 +350,6 @@ private:
     std::unordered_map<std::int64_t, std::vector<Value>> broughtAlong_;
     std::int64_t changesAtChunk_ = 0;
     bool rowSetJustRead_ = false;  // the next loadCurrent belongs to the reading of the row set
-    std::unordered_map<std::int64_t, std::vector<Value>> sortKeys_;
 };
 
 }  // namespace zim

@@ -765,7 +765,9 @@ TEST_F(LinkedViews, PostedRowsTakeTheirOrderedPlaceAndNoticesCarryThePositions) 
         else nf.append();
         fillInvoice(nf, 100 + k);
         nf.set("TP_NF", types[rng() % 3]);
-        nf.set("DT_EMIS_NF", Date(2006, 3, unsigned(1 + rng() % 28)));
+        // A day left empty sorts first, as ORDER BY puts nulls.
+        if (rng() % 6 == 0) nf.set("DT_EMIS_NF", Value());
+        else nf.set("DT_EMIS_NF", Date(2006, 3, unsigned(1 + rng() % 28)));
         nf.post();
         if (k % 5 == 4) {  // an edit that moves the row
             nf.moveTo(int(rng() % unsigned(nf.recordCount())));
