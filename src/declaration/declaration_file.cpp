@@ -1,6 +1,8 @@
 #include "declaration/declaration_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,25 +29,66 @@ namespace {
 
 std::string doisDigitos(unsigned n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
+// The temporary files of the writer are named ".{file}.XXXXXX" in the
+// file's folder and held under an exclusive lock (flock) while written: one
+// that nobody holds was left by a run that died, and is removed.
+bool SobraDoGerador(const std::string& nome) {
+    if (nome.size() < 9 || nome[0] != '.' || nome[nome.size() - 7] != '.') return false;
+    const std::string declaracao = nome.substr(1, nome.size() - 8);
+    for (const std::string_view fim : {std::string_view(".zim"), std::string_view(".zim_retificacao")})
+        if (declaracao.size() > fim.size() && declaracao.ends_with(fim)) return true;
+    return false;
+}
+
+void RemoveSobras(const std::string& pasta) {
+    DIR* d = opendir(pasta.empty() ? "." : pasta.c_str());
+    if (!d) return;
+    while (const dirent* e = readdir(d)) {
+        if (!SobraDoGerador(e->d_name)) continue;
+        const std::string caminho = pasta + e->d_name;
+        const int fd = open(caminho.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {};
+        // Only a plain file that no running writer holds.
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
+            unlink(caminho.c_str());
+        close(fd);
+    }
+    closedir(d);
+}
+
 // The temporary file: written in large blocks, synced, then renamed into
-// place; removed when anything fails before the rename.
+// place; removed when anything fails before the rename, and by the next run
+// into the folder when the process dies first.
 class ArquivoTemporario {
 public:
     explicit ArquivoTemporario(const std::string& destino) : destino_(destino) {
         const auto barra = destino.find_last_of('/');
         const std::string pasta = barra == std::string::npos ? std::string() : destino.substr(0, barra + 1);
         const std::string nome = barra == std::string::npos ? destino : destino.substr(barra + 1);
-        std::string modelo = pasta + "." + nome + ".XXXXXX";
-        fd_ = mkstemp(modelo.data());
-        if (fd_ < 0) throw erro("Erro na criação do arquivo: \r" + std::string(std::strerror(errno)));
-        temporario_ = modelo;
+        RemoveSobras(pasta);
+        // Another run sweeping the folder may take a file between its
+        // creation and its lock: then it is gone, and another is made.
+        for (int tentativa = 0; fd_ < 0; ++tentativa) {
+            std::string modelo = pasta + "." + nome + ".XXXXXX";
+            const int fd = mkostemp(modelo.data(), O_CLOEXEC);
+            if (fd < 0) throw erro("Erro na criação do arquivo: \r" + std::string(std::strerror(errno)));
+            struct stat st {};
+            if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &st) == 0 && st.st_nlink > 0) {
+                fd_ = fd;
+                temporario_ = modelo;
+            } else {
+                close(fd);
+                if (tentativa == 10) throw erro("Erro na criação do arquivo: \r" + modelo);
+            }
+        }
         const mode_t mascara = umask(0);
         umask(mascara);
         fchmod(fd_, 0666 & ~mascara);
     }
     ~ArquivoTemporario() {
-        if (fd_ >= 0) close(fd_);
         if (!temporario_.empty()) unlink(temporario_.c_str());
+        if (fd_ >= 0) close(fd_);
     }
 
     // Called from the block writer's thread only, until `conclui`.
@@ -63,16 +106,15 @@ public:
         escrito_ += off_t(bytes.size());
     }
     // Syncs, calls `antes` and renames; from here on the file is in place.
+    // The descriptor, and with it the lock, is kept until the rename: a
+    // file without its lock is a leftover to any other run.
     void conclui(const std::function<void()>& antes) {
         if (fsync(fd_) != 0) falha();
-        if (close(fd_) != 0) {
-            fd_ = -1;
-            falha();
-        }
-        fd_ = -1;
         if (antes) antes();
         if (std::rename(temporario_.c_str(), destino_.c_str()) != 0) falha();
         temporario_.clear();
+        close(fd_);
+        fd_ = -1;
         sincronizaPasta();
     }
 

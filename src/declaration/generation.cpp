@@ -184,27 +184,33 @@ void VerificaDeclarante(TdtmClone& clone, EstadoAnalise& e) {
         if (dec.isNull(campo)) e.erro(texto + cadastro);
 }
 
-ResultadoGeracao GeraDeclaracao(TdtmClone& clone, PassosGeracao& passos) {
-    ResultadoGeracao resultado;
-    Parada para{passos, resultado};
+namespace {
+
+// The boxes of the window the user types into, kept across a generation that
+// stores nothing: the row goes back to edit with them, as before the click.
+const std::vector<std::string> kDigitaveis = {"NM_RESP",       "CD_RG_RESP",     "DC_RESP",
+                                              "CD_CPF_RESP",   "CD_TEL_RESP",    "DC_EMAIL_RESP",
+                                              "CD_RG_RESP_ANT", "CD_CPF_RESP_ANT", "IN_RET_DS"};
+
+struct Digitados {
+    std::vector<Value> valores;
+    explicit Digitados(const Cursor& ds) {
+        if (!ds.inEdit()) return;
+        for (const std::string& campo : kDigitaveis) valores.push_back(ds.field(campo));
+    }
+    void devolve(Cursor& ds) const {
+        if (valores.empty() || !ds.active() || ds.isEmpty()) return;
+        emEdicao(ds);
+        for (size_t i = 0; i < kDigitaveis.size(); ++i)
+            if (ds.field(kDigitaveis[i]) != valores[i]) ds.set(kDigitaveis[i], valores[i]);
+    }
+};
+
+// Steps 5 to 17, inside the caller's transaction: true once the file is in
+// place and the month is marked (not yet committed).
+bool geraNaTransacao(TdtmClone& clone, PassosGeracao& passos, ResultadoGeracao& resultado) {
     Cursor& ds = clone.tblDeclaracao_Servico;
     Progress* progresso = passos.progresso;
-
-    // 1 to 4: the person responsible, the regional settings, the entries.
-    const bool temMes = ds.active() && !ds.isEmpty();
-    if (temMes && !CpfResponsavelValido(clone, "CD_CPF_RESP")) {
-        para("CPF inválido", "CD_CPF_RESP");
-        return resultado;
-    }
-    if (temMes && !ds.asString("CD_CPF_RESP_ANT").empty() && !CpfResponsavelValido(clone, "CD_CPF_RESP_ANT")) {
-        para("CPF inválido", "CD_CPF_RESP_ANT");
-        return resultado;
-    }
-    if (passos.configuracaoRegional && !passos.configuracaoRegional()) {
-        resultado.motivo = "Configurações regionais divergentes.";
-        return resultado;
-    }
-    if (!entradasPreenchidas(clone, para)) return resultado;
 
     // 5 to 8: the checks and the analysis, their lines numbered together.
     gravaSeEmEdicao(ds);
@@ -235,42 +241,87 @@ ResultadoGeracao GeraDeclaracao(TdtmClone& clone, PassosGeracao& passos) {
     // 9 to 12: the answer, the folder, the name, the question.
     if (estado.RespostaAnalise == "cancelar") {
         if (resultado.motivo.empty()) resultado.motivo = "Geração cancelada.";
-        fechaDetalhes(clone);
-        return resultado;
+        return false;
     }
     gravaSeEmEdicao(ds);
     const std::optional<std::string> pasta = passos.escolhePasta ? passos.escolhePasta() : std::nullopt;
     if (!pasta) {
         resultado.motivo = "Nenhuma pasta escolhida.";
-        return resultado;
+        return false;
     }
     const ChaveDeclaracao chave{ds.asString("CD_CNPJ_CPF_DEC"), ds.asString("CD_CCM_DEC"), mes};
     const auto caminho =
         perguntaSubstituir(passos, CaminhoArquivoDeclaracao(*pasta, chave, ds.asString("IN_RET_DS") == "S"));
     if (!caminho) {
         resultado.motivo = "Arquivo não gerado!";
-        fechaDetalhes(clone);
-        return resultado;
+        return false;
     }
 
-    // 13 to 17: the file, then the mark of the month.
+    // 13 to 17: the file, and the mark of the month just before the file
+    // takes its name, so that both come into being with the commit.
+    const auto marcaOMes = [&] {
+        if (passos.antesDeRenomear) passos.antesDeRenomear();
+        emEdicao(ds);
+        ds.set("IN_GER_DS", "S");
+        ds.post();
+    };
+    GravaDeclaracao(clone.DBZIMClone, chave, *caminho, {progresso, marcaOMes});
+    resultado.arquivo = *caminho;
+    return true;
+}
+
+}  // namespace
+
+ResultadoGeracao GeraDeclaracao(TdtmClone& clone, PassosGeracao& passos) {
+    ResultadoGeracao resultado;
+    Parada para{passos, resultado};
+    Cursor& ds = clone.tblDeclaracao_Servico;
+    Progress* progresso = passos.progresso;
+
+    // 1 to 4: the person responsible, the regional settings, the entries.
+    const bool temMes = ds.active() && !ds.isEmpty();
+    if (temMes && !CpfResponsavelValido(clone, "CD_CPF_RESP")) {
+        para("CPF inválido", "CD_CPF_RESP");
+        return resultado;
+    }
+    if (temMes && !ds.asString("CD_CPF_RESP_ANT").empty() && !CpfResponsavelValido(clone, "CD_CPF_RESP_ANT")) {
+        para("CPF inválido", "CD_CPF_RESP_ANT");
+        return resultado;
+    }
+    if (passos.configuracaoRegional && !passos.configuracaoRegional()) {
+        resultado.motivo = "Configurações regionais divergentes.";
+        return resultado;
+    }
+    if (!entradasPreenchidas(clone, para)) return resultado;
+
+    // From the analysis to the file's rename one transaction holds the
+    // store's write lock: the file holds exactly the month the analysis
+    // approved (another program waits, told the store is in use), and a
+    // generation that ends without its file stores nothing, the person
+    // responsible included.
+    const Digitados digitados(ds);
     try {
-        GravaDeclaracao(clone.DBZIMClone, chave, *caminho, {progresso, passos.antesDeRenomear});
-    } catch (const erro& e) {
-        passos.prompter.error(e.what());
-        resultado.motivo = e.what();
-        posicao(progresso, 0);
+        Transaction transacao(clone.DBZIMClone);
+        if (geraNaTransacao(clone, passos, resultado)) {
+            transacao.commit();
+            resultado.gerado = true;
+        }
+    } catch (...) {
+        // A refused text, a full disk, a store another program holds.
+        resultado.motivo = textOfCurrentException();
+        resultado.arquivo.clear();
+        passos.prompter.error(resultado.motivo);
+    }
+    posicao(progresso, 0);
+    if (!resultado.gerado) {
+        // The rollback re-read the row; what was typed goes back into it.
+        digitados.devolve(ds);
         fechaDetalhes(clone);
         return resultado;
     }
-    emEdicao(ds);
-    ds.set("IN_GER_DS", "S");
-    ds.post();
-    resultado.gerado = true;
-    resultado.arquivo = *caminho;
-    passos.prompter.information("Geração concluída com sucesso em \r" + *caminho + "\rO arquivo pode ser transmitido!");
+    passos.prompter.information("Geração concluída com sucesso em \r" + resultado.arquivo +
+                                "\rO arquivo pode ser transmitido!");
     fechaDetalhes(clone);
-    posicao(progresso, 0);
     return resultado;
 }
 

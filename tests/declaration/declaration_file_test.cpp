@@ -2,8 +2,13 @@
 // the trailer digest, money in hundredths, the table digest, the refusal of
 // text without a Windows-1252 form and the file put in place whole or not at all.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 
@@ -281,6 +286,43 @@ TEST_F(DeclarationFile, AFailureBeforeTheRenameLeavesTheOldFileAndNoOther) {
     } catch (const erro& e) {
         EXPECT_EQ(std::string(e.what()).rfind("Erro na criação do arquivo: \r", 0), 0u) << e.what();
     }
+}
+
+// A run killed before the rename leaves its temporary file: the next run into
+// the folder removes it, and leaves alone one that a live run holds.
+TEST_F(DeclarationFile, TheNextRunRemovesWhatAKilledRunLeft) {
+    const std::string caminho = CaminhoArquivoDeclaracao(pasta.string(), empresa, false);
+    const pid_t filho = fork();
+    ASSERT_GE(filho, 0);
+    if (filho == 0) {
+        // A connection of its own: the parent's is not the child's to use.
+        Database propria(db().path(), false);
+        OpcoesGravacao opcoes;
+        opcoes.antesDeRenomear = [] { _exit(9); };  // the kill, with the file written and synced
+        try {
+            GravaDeclaracao(propria, empresa, caminho, opcoes);
+        } catch (...) {
+        }
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(filho, &status, 0), filho);
+    ASSERT_EQ(WEXITSTATUS(status), 9);
+    const std::vector<std::string> sobra = test::namesIn(pasta.string());
+    ASSERT_EQ(sobra.size(), 1u);
+    EXPECT_EQ(sobra[0].rfind(".11222333000181_12345679_032006.zim.", 0), 0u) << sobra[0];
+
+    const fs::path viva = pasta / ".11222333000181_12345679_042006.zim.AbC123";
+    std::ofstream(viva) << "EM ANDAMENTO";
+    const int fd = open(viva.c_str(), O_RDONLY);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    grava(empresa, false);
+    std::vector<std::string> esperados = {viva.filename().string(), fs::path(caminho).filename().string()};
+    std::vector<std::string> nomes = test::namesIn(pasta.string());
+    std::sort(esperados.begin(), esperados.end());
+    std::sort(nomes.begin(), nomes.end());
+    EXPECT_EQ(nomes, esperados);
+    close(fd);
 }
 
 // A disk that fills up while the file is written: a file-size limit makes

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+
+#include <sqlite3.h>
 
 #include "base/errors.h"
 #include "base/progress.h"
@@ -13,6 +16,7 @@
 #include "declaration/generation.h"
 #include "store/dtm.h"
 #include "support/declaration_rows.h"
+#include "support/earlier_layouts.h"
 #include "support/fixture.h"
 
 namespace zim {
@@ -138,13 +142,73 @@ TEST_F(Generation, ChecksBeforeTheAnalysisStopWithTheirWarning) {
     EXPECT_EQ(foco, "CD_CNPJ_CPF_DEC");
 }
 
-TEST_F(Generation, AShortValidCpfIsPaddedAndStored) {
-    db().run("UPDATE declaracao_servico SET CD_CPF_RESP = '191'");  // 000.000.001-91
-    pastaEscolhida.reset();  // "Cancela" in the folder window
-    const auto r = gera();
-    EXPECT_FALSE(r.gerado);
-    EXPECT_EQ(mesEmpresa("CD_CPF_RESP"), "00000000191");
-    EXPECT_TRUE(fs::is_empty(pasta));
+// Everything a generation writes (the person responsible, the analysis's
+// corrections, the mark) comes with its file or not at all. The window
+// keeps what was typed, in edit, for the next try.
+TEST_F(Generation, AGenerationWithoutItsFileStoresNothingAndKeepsWhatWasTyped) {
+    const std::string antes = test::rowsOf(db());  // every table
+    Cursor& ds = w.clone->tblDeclaracao_Servico;
+    struct Caso {
+        std::string como;
+        std::function<void()> prepara;
+    } casos[] = {
+        {"folder window cancelled", [this] { pastaEscolhida.reset(); }},
+        {"existing file kept", [this] { std::ofstream(arquivo) << "ANTIGO"; w.prompter.answer(false); }},
+        // No Windows-1252 form: refused by the writer, after everything else.
+        {"name the file cannot hold", [&ds] { ds.set("NM_RESP", "ŁUKASZ"); }},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.como);
+        pastaEscolhida = pasta.string();
+        w.prompter.clear();
+        PosicionaMesGeracao(*w.clone, test::kEmpresa, test::kEmpresaCcm, Date(2006, 3, 1));
+        ds.edit();
+        ds.set("CD_CPF_RESP", "191");  // 000.000.001-91, padded before the analysis
+        ds.set("DC_RESP", "SÓCIO");
+        c.prepara();
+        EXPECT_FALSE(geraPosicionado().gerado);
+        EXPECT_EQ(test::rowsOf(db()), antes);
+        EXPECT_TRUE(ds.inEdit());
+        EXPECT_EQ(ds.asString("CD_CPF_RESP"), "00000000191");
+        EXPECT_EQ(ds.asString("DC_RESP"), "SÓCIO");
+        ds.cancel();
+        fs::remove(arquivo);
+    }
+    EXPECT_EQ(w.prompter.last().rfind("O campo NM_RESP do registro 0002 contém o caractere \"Ł\"", 0), 0u)
+        << w.prompter.last();
+}
+
+// Another program that changes the month after the analysis approved it
+// (here while the folder is chosen) waits for the file: the store is held
+// from the analysis to the rename, and the file is the month approved.
+TEST_F(Generation, AChangeByAnotherProgramAfterTheAnalysisWaitsForTheFile) {
+    ASSERT_TRUE(gera().gerado);
+    const std::string aprovado = test::readAll(arquivo);
+    sqlite3* outro = nullptr;
+    ASSERT_EQ(sqlite3_open(db().path().c_str(), &outro), SQLITE_OK);  // no busy wait: refused at once
+    int mudanca = SQLITE_OK;
+    pastaEscolhida.reset();
+    struct EscolheDepoisDeMudar {
+        sqlite3* outro;
+        int& mudanca;
+        std::string pasta;
+    };
+    const EscolheDepoisDeMudar e{outro, mudanca, pasta.string()};
+    w.prompter.answer(true);  // replace the file of the first run
+    PassosGeracao passos{w.prompter};
+    passos.configuracaoRegional = [] { return true; };
+    passos.analisaEmJanela = [](EstadoAnalise&, const Date&) { return std::string(); };
+    passos.escolhePasta = [&e]() -> std::optional<std::string> {
+        e.mudanca = sqlite3_exec(e.outro, "UPDATE nf_emitida SET VL_NF = VL_NF + 1000", nullptr, nullptr, nullptr);
+        return e.pasta;
+    };
+    PosicionaMesGeracao(*w.clone, test::kEmpresa, test::kEmpresaCcm, Date(2006, 3, 1));
+    EXPECT_TRUE(GeraDeclaracao(*w.clone, passos).gerado);
+    EXPECT_EQ(mudanca, SQLITE_BUSY);
+    EXPECT_EQ(test::readAll(arquivo), aprovado);
+    // Once the generation is over, the other program writes.
+    EXPECT_EQ(sqlite3_exec(outro, "UPDATE nf_emitida SET VL_NF = VL_NF + 1000", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(outro);
 }
 
 TEST_F(Generation, RegimeChecksWriteTheirLines) {
