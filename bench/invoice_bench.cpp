@@ -70,6 +70,9 @@ void PostInvoiceWithRules(benchmark::State& state) {
     if (!nf.active()) nf.open();
     static std::mt19937 rng(1);
     long long number = 1000000;
+    // Typing into an open grid: the view was read to its end once, by its
+    // first append (zim_bench measures that reading apart, ReadToEnd).
+    nf.last();
     for (auto _ : state) {
         nf.append();
         zim::test::fillInvoice(nf, ++number, Date(2006, 3, 1 + rng() % 28));  // lands anywhere in the view

@@ -99,6 +99,12 @@ std::optional<double> parseDecimal(std::string_view text) {
     return parsePlainNumber(digits);
 }
 
+size_t decimalPlaces(std::string_view text) {
+    text = trim(text);
+    const auto comma = text.find(',');
+    return comma == std::string_view::npos ? 0 : text.size() - comma - 1;
+}
+
 std::optional<long long> parseInteger(std::string_view text) {
     text = trim(text);
     if (text.empty()) return std::nullopt;

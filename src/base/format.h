@@ -25,6 +25,9 @@ std::string formatDecimal(double value);
 // group thousands ("1.234,56"); "12.5" is refused as ambiguous. Blanks around
 // are ignored. nullopt when the text is not a number.
 std::optional<double> parseDecimal(std::string_view text);
+// The digits after the decimal comma of a typed number ("12,345" -> 3,
+// "1.000" -> 0).
+size_t decimalPlaces(std::string_view text);
 // Parses an optionally signed whole number; nullopt otherwise.
 std::optional<long long> parseInteger(std::string_view text);
 

@@ -73,7 +73,7 @@ int incluiDeclarante(Sistema& s, CliPrompter& prompter, const Opcoes& o) {
             if (!tpDec.empty() && tpDec != valor) throw UsoIncorreto("TP_DEC foi dado duas vezes com valores diferentes");
             tpDec = valor;
         } else if (!tableDef("declarante").field(campo)) {
-            throw erro("Campo desconhecido em declarante: " + campo);
+            throw UsoIncorreto("campo desconhecido em declarante: " + campo);
         } else {
             for (const auto& [outro, valorDado] : campos)
                 if (outro == campo && valorDado != valor)

@@ -46,7 +46,7 @@ Campos leCampos(const Opcoes& o, const std::vector<std::string>& aceitos) {
         if (eq == std::string::npos || eq == 0) throw UsoIncorreto("use CAMPO=valor: " + p);
         std::string campo = p.substr(0, eq), valor = p.substr(eq + 1);
         if (campo != "TP_DED" && std::find(aceitos.begin(), aceitos.end(), campo) == aceitos.end())
-            throw erro("Campo desconhecido em deducao: " + campo);
+            throw UsoIncorreto("campo desconhecido em deducao: " + campo);
         auto [it, novo] = campos.emplace(campo, valor);
         if (!novo && it->second != valor) throw UsoIncorreto(campo + " foi dado duas vezes com valores diferentes");
     }

@@ -95,7 +95,8 @@ int geraTodos(Sistema& s, CliPrompter& prompter, const Date& mes, const Opcoes& 
     std::vector<LinhaResumo> resumo;
     bool todos = true;
     for (const auto& [cnpj, ccm] : declarantesDoMes(s.dtm->DBZIM, mes)) {
-        const std::string nome = cnpj + (ccm == "0" ? "" : "/" + ccm);
+        // Stored keys printed as `declarante listar` prints them: one line each, whatever they hold.
+        const std::string nome = campoDeLinha(cnpj) + (ccm == "0" ? "" : "/" + campoDeLinha(ccm));
         std::cerr << "== " << nome << "\n";
         LinhaResumo linha{nome, "gerado", {}};
         try {

@@ -62,18 +62,20 @@ void respondeComplementos(Tdtm& dtm, Prompter& prompter, const std::map<std::str
     };
 }
 
-std::string opcaoNumero(const Opcoes& o) {
+// Digits alone, as many as a whole number holds (an invoice number has 8).
+std::int64_t opcaoNumero(const Opcoes& o) {
     const std::string n = o.exige("numero");
-    if (n.empty() || n.find_first_not_of("0123456789") != std::string::npos)
-        throw UsoIncorreto("--numero deve ser um número");
-    return n;
+    const auto numero = n.find_first_not_of("0123456789") == std::string::npos ? parseInteger(n) : std::nullopt;
+    if (!numero) throw UsoIncorreto("--numero deve ser o número da Nota Fiscal, só com algarismos");
+    return *numero;
 }
 
 // The invoice named by --tipo, --serie and --numero, current in the view.
 void localizaNota(Cursor& nf, const Opcoes& o) {
-    const std::string tipo = o.exige("tipo"), serie = o.exige("serie"), numero = opcaoNumero(o);
-    if (!nf.locate({"TP_NF", "TP_SERIE_NF", "NR_NF"}, {tipo, serie, static_cast<std::int64_t>(std::stoll(numero))}))
-        throw erro("Nota Fiscal não encontrada: " + tipo + " série " + serie + " número " + numero);
+    const std::string tipo = o.exige("tipo"), serie = o.exige("serie");
+    const std::int64_t numero = opcaoNumero(o);
+    if (!nf.locate({"TP_NF", "TP_SERIE_NF", "NR_NF"}, {tipo, serie, numero}))
+        throw erro("Nota Fiscal não encontrada: " + tipo + " série " + serie + " número " + std::to_string(numero));
 }
 
 int incluiOuAltera(Sistema& s, Prompter& prompter, const Opcoes& o, bool inclui) {

@@ -32,7 +32,7 @@ Campos camposDasPalavras(const Opcoes& o, const std::string& tabela, const std::
         const auto eq = p.find('=');
         if (eq == std::string::npos || eq == 0) throw UsoIncorreto("use CAMPO=valor: " + p);
         const std::string campo = p.substr(0, eq), valor = p.substr(eq + 1);
-        if (!conhecidos.count(campo)) throw erro("Campo desconhecido em " + tabela + ": " + campo);
+        if (!conhecidos.count(campo)) throw UsoIncorreto("campo desconhecido em " + tabela + ": " + campo);
         exigeTextoLimpo(campo, valor);
         // Numbers and the masked CCM are checked as their boxes read them.
         const FieldDef* f = tableDef(tabela).field(campo);

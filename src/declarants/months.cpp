@@ -87,6 +87,8 @@ double percentualDigitado(const std::string& texto) {
     if (texto.find_first_not_of(" \t") == std::string::npos) throw erro("Percentual de redução deve ser preenchido!");
     const auto pc = parseDecimal(texto);
     if (!pc) throw erro("Percentual de redução inválido: " + texto);
+    if (decimalPlaces(texto) > 2)
+        throw erro("O percentual de redução aceita no máximo duas casas decimais: " + texto);
     return *pc;
 }
 

@@ -209,7 +209,7 @@ void RegrasDeducao::beforePost(Cursor& ded) {
 void RegrasDeducao::postError(Cursor&, const std::exception& error) {
     if (dynamic_cast<const KeyViolation*>(&error))
         throw erro("Já existe uma Nota de dedução com este número e CNPJ ou CPF declarada!");
-    throw erro(std::string("Ocorreu um erro na gravação do documento de dedução: ") + error.what());
+    throw erro("Ocorreu um erro na gravação do documento de dedução: " + textOfFailure(error));
 }
 
 void RegrasDeducao::afterPost(Cursor&) { avisaTotal(dtm_); }

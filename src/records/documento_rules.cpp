@@ -139,7 +139,7 @@ void verificaPrestador(Cursor& doc, Fala& fala) {
 }
 
 std::string mensagemFalhaGravacao(const std::exception& error) {
-    return std::string("Ocorreu um erro na gravação do documento: ") + error.what();
+    return "Ocorreu um erro na gravação do documento: " + textOfFailure(error);
 }
 
 // A provider's municipality that a document of type "FORA" (a service taken

@@ -1,5 +1,6 @@
 #include "records/ingresso_rules.h"
 
+#include "base/errors.h"
 #include "domain/cell_entry.h"
 #include "domain/grids.h"
 #include "domain/services.h"
@@ -155,7 +156,7 @@ void RegrasIngresso::beforePost(Cursor& ing) {
 void RegrasIngresso::postError(Cursor&, const std::exception& error) {
     const char* prefixo = tipo_ == TipoIngresso::Chancelado ? "Ocorreu um erro na gravação do ingresso chancelado:"
                                                             : "Ocorreu um erro na gravação do ingresso consumido:";
-    throw erro(prefixo + std::string(error.what()));
+    throw erro(prefixo + textOfFailure(error));
 }
 
 IngressoConsumidoCalc::IngressoConsumidoCalc(Tdtm& dtm) : dtm_(dtm), mes_([&dtm] { return LeEntradasServicoNF(dtm); }) {}

@@ -355,7 +355,7 @@ void RegrasNF_emitida::beforePost(Cursor& nf) {
 void RegrasNF_emitida::postError(Cursor&, const std::exception& error) {
     if (dynamic_cast<const KeyViolation*>(&error))
         throw erro("Já existe uma Nota Fiscal com este número e série cadastrada!");
-    throw erro(std::string("Ocorreu um erro na gravação da nota fiscal: ") + error.what());
+    throw erro("Ocorreu um erro na gravação da nota fiscal: " + textOfFailure(error));
 }
 
 // --- after storing ------------------------------------------------------------------------

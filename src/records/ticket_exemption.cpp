@@ -55,7 +55,7 @@ bool ConfirmaIsencaoBilhetes(Tdtm& dtm, Prompter& prompter, const std::string& t
         aliquota = aliquotaDoServico(dtm);
     } else {
         const std::optional<double> digitada = parseDecimal(texto);
-        if (!digitada || *digitada < 0 || *digitada > 100) {
+        if (!digitada || *digitada < 0 || *digitada > 100 || decimalPlaces(texto) > 2) {
             prompter.error("Alíquota inválida!");
             return false;
         }

@@ -277,7 +277,7 @@ void Cursor::bindView(Statement& st, int first) const {
 // another row in its buffer meanwhile, for a calculation).
 void Cursor::loadRowids() {
     rowids_.clear();
-    orderKeys_.clear();
+    clearOrderKeys();
     rowCache_.clear();
     broughtAlong_.clear();
     readAfter_.clear();
@@ -338,7 +338,8 @@ void Cursor::readChunk(int limit) {
         rowids_.push_back(st->column(int(key - 1)).asInt());
         // The first screen's rows get theirs when a placement asks: the
         // opening of a view stays as cheap as its first screen.
-        if (!first) orderKeys_[rowids_.back()] = encodedOrderKey(*st);
+        if (first) orderKeys_.push_back({});
+        else orderKeys_.push_back(keptOrderKey(*st));
         if (first) {
             std::vector<Value>& fields = broughtAlong_[rowids_.back()];
             fields.resize(def_.fields.size());
@@ -428,6 +429,18 @@ bool Cursor::inView(std::int64_t rowid) {
 
 namespace {
 
+// A pick list shows each code padded to its field's width, then "- " and
+// what it means ("NFS    - Nota Fiscal Servico"): a caption chosen from the
+// list gives the field its code.
+std::optional<std::string> codigoDaLegenda(const std::string& texto, size_t largura) {
+    if (utf8Length(texto) <= largura) return std::nullopt;
+    const std::string codigo = utf8Left(texto, largura);
+    const std::string_view resto = std::string_view(texto).substr(codigo.size());
+    const auto inicio = resto.find_first_not_of(' ');
+    if (inicio == std::string_view::npos || resto.substr(inicio, 2) != "- ") return std::nullopt;
+    return trimRight(codigo);
+}
+
 // Appends a stored value so that the bytes of two keys compare as SQLite's
 // ORDER BY compares the values: nulls, then numbers by value, then text
 // (under NOCASE with A to Z folded to a to z, as that collation does),
@@ -464,38 +477,52 @@ void acrescentaNaOrdem(std::string& out, const Statement::ColumnView& c, bool se
 }  // namespace
 
 // The reading key of the statement's current row (its first columns, the
-// rowid last) in the byte form of acrescentaNaOrdem.
-std::string Cursor::encodedOrderKey(const Statement& st) const {
-    std::string key;
+// rowid last), appended to the kept bytes in the form of acrescentaNaOrdem.
+Cursor::OrderKeyRef Cursor::keptOrderKey(const Statement& st) {
+    OrderKeyRef ref;
+    ref.offset = std::uint32_t(orderKeyBytes_.size());
     const size_t n = keyFields_.size();
-    for (size_t i = 0; i < n; ++i) acrescentaNaOrdem(key, st.columnView(int(i)), orderNoCase_ && i + 1 < n);
-    return key;
+    for (size_t i = 0; i < n; ++i) acrescentaNaOrdem(orderKeyBytes_, st.columnView(int(i)), orderNoCase_ && i + 1 < n);
+    ref.length = std::uint32_t(orderKeyBytes_.size() - ref.offset);
+    return ref;
 }
 
-// The key of a row of the view, kept or read now; empty (first of all)
-// for a row no longer stored.
-const std::string& Cursor::orderKeyOf(std::int64_t rowid) {
-    if (auto it = orderKeys_.find(rowid); it != orderKeys_.end()) return it->second;
+// The key of a stored row read now, kept; empty (first of all) for a row
+// no longer stored.
+Cursor::OrderKeyRef Cursor::readOrderKey(std::int64_t rowid) {
     auto st = db_.prepared(orderKeySql_);
     st->bind(1, Value(rowid));
-    return orderKeys_[rowid] = st->step() ? encodedOrderKey(*st) : std::string();
+    if (!st->step()) return OrderKeyRef{std::uint32_t(orderKeyBytes_.size()), 0};
+    return keptOrderKey(*st);
+}
+
+std::string_view Cursor::orderKeyAt(size_t place) {
+    OrderKeyRef& ref = orderKeys_[place];
+    if (ref.length == OrderKeyRef::kUnread) ref = readOrderKey(rowids_[place]);
+    return std::string_view(orderKeyBytes_).substr(ref.offset, ref.length);
+}
+
+void Cursor::clearOrderKeys() {
+    orderKeys_.clear();
+    orderKeyBytes_.clear();
 }
 
 // Where a stored row belongs among the view's rows: a binary search over the
 // keys kept as the rows were read, in the view's own order, so a large view
 // costs a few comparisons of bytes and one read of the new row's key. New
 // rows usually go last, which takes one comparison.
-int Cursor::orderedPlace(std::int64_t rowid) {
+int Cursor::orderedPlace(std::int64_t rowid, OrderKeyRef& ref) {
     readAllRows();
-    orderKeys_.erase(rowid);  // its key as just stored
-    const std::string key = orderKeyOf(rowid);
-    const auto antes = [this, &key](std::int64_t linha) { return orderKeyOf(linha) < key; };
+    ref = readOrderKey(rowid);
+    // The bytes grow as probes read keys: the new key is copied once.
+    const std::string key = orderKeyBytes_.substr(ref.offset, ref.length);
+    const auto antes = [this, &key](size_t place) { return orderKeyAt(place) < key; };
     const int n = int(rowids_.size());
-    if (n == 0 || antes(rowids_[size_t(n - 1)])) return n;
+    if (n == 0 || antes(size_t(n - 1))) return n;
     int lo = 0, hi = n - 1;
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
-        if (antes(rowids_[size_t(mid)])) lo = mid + 1;
+        if (antes(size_t(mid))) lo = mid + 1;
         else hi = mid;
     }
     return lo;
@@ -524,6 +551,7 @@ void Cursor::placePosted(std::int64_t rowid, bool wasInsert) {
         if (it != rowids_.end()) {
             from = int(it - rowids_.begin());
             rowids_.erase(it);
+            orderKeys_.erase(orderKeys_.begin() + from);
         }
     }
     if (!inView(rowid)) {
@@ -532,8 +560,10 @@ void Cursor::placePosted(std::int64_t rowid, bool wasInsert) {
         pos_ = rowids_.empty() ? -1 : std::clamp(from, 0, int(rowids_.size()) - 1);
         return;
     }
-    const int to = orderedPlace(rowid);
+    OrderKeyRef ref;
+    const int to = orderedPlace(rowid, ref);
     rowids_.insert(rowids_.begin() + to, rowid);
+    orderKeys_.insert(orderKeys_.begin() + to, ref);
     pos_ = to;
     if (from == to) {
         notify(CursorEvent::RecordChanged, to);
@@ -551,7 +581,7 @@ void Cursor::forgetRow(std::int64_t rowid) {
     if (it == rowids_.end()) return;
     int at = int(it - rowids_.begin());
     rowids_.erase(it);
-    orderKeys_.erase(rowid);
+    orderKeys_.erase(orderKeys_.begin() + at);
     notify(CursorEvent::RowRemoved, at);
 }
 
@@ -777,7 +807,7 @@ void Cursor::close() {
     state_ = CursorState::Closed;
     modified_ = false;
     rowids_.clear();
-    orderKeys_.clear();
+    clearOrderKeys();
     allRead_ = true;
     readAfter_.clear();
     rowCache_.clear();
@@ -1136,8 +1166,13 @@ Value Cursor::convert(const FieldDef& f, const Value& v) const {
     if (v.isNull()) return v;
     switch (f.type) {
         case FieldType::Text: {
-            std::string s = v.isDate() ? v.asDate()->display() : v.asString();
-            s = trimRight(utf8Left(s, size_t(f.width)));
+            // Refused, never cut: a value cut short would be stored as
+            // another one (a series "AAAAAAAA" as "AAAAA").
+            std::string s = trimRight(v.isDate() ? v.asDate()->display() : v.asString());
+            if (auto codigo = codigoDaLegenda(s, size_t(f.width))) s = *codigo;
+            if (utf8Length(s) > size_t(f.width))
+                throw RangeError("O campo " + f.name + " aceita no máximo " + std::to_string(f.width) +
+                                 " caracteres.");
             return s.empty() ? Value() : Value(s);
         }
         case FieldType::Integer:
@@ -1159,6 +1194,11 @@ Value Cursor::convert(const FieldDef& f, const Value& v) const {
             if (v.isText()) {
                 auto d = parseDecimal(v.asString());
                 if (!d) throw ValueTypeError("'" + v.asString() + "' não é um valor numérico válido.");
+                // Amounts and rates are kept and declared in centavos and
+                // hundredths: a third decimal would be rounded somewhere.
+                if (decimalPlaces(v.asString()) > 2)
+                    throw ValueTypeError("O campo " + f.name + " aceita no máximo duas casas decimais: '" +
+                                         v.asString() + "'.");
                 return Value(*d);
             }
             return Value(v.asDouble());

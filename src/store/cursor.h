@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -193,8 +194,10 @@ public:
     std::int64_t asInt(const std::string& f) const { return field(f).asInt(); }
     double asDouble(const std::string& f) const { return field(f).asDouble(); }
     bool isNull(const std::string& f) const { return field(f).isNull(); }
-    // Sets a value: text is cut to the field's width and loses trailing
-    // blanks (an empty text is null); maximums are refused with RangeError;
+    // Sets a value: text loses trailing blanks (an empty text is null) and
+    // is refused with RangeError when wider than its field, save a pick
+    // list's caption, which gives its code; amounts and rates typed as text
+    // take at most two decimals (ValueTypeError); maximums are refused with RangeError;
     // validate and change rules run, and a refusal restores the old value.
     void set(const std::string& field, const Value& value);
     // A typed text: the set-text rules first, then the field's own parsing
@@ -283,9 +286,17 @@ private:
     std::int64_t insertRow();
     void updateRow();
     bool inView(std::int64_t rowid);
-    std::string encodedOrderKey(const Statement& st) const;
-    const std::string& orderKeyOf(std::int64_t rowid);
-    int orderedPlace(std::int64_t rowid);
+    // A row's order key in orderKeyBytes_; unread for the rows of the
+    // first chunk until a placement probes them.
+    struct OrderKeyRef {
+        static constexpr std::uint32_t kUnread = std::uint32_t(-1);
+        std::uint32_t offset = 0, length = kUnread;
+    };
+    OrderKeyRef keptOrderKey(const Statement& st);
+    OrderKeyRef readOrderKey(std::int64_t rowid);
+    std::string_view orderKeyAt(std::size_t place);
+    void clearOrderKeys();
+    int orderedPlace(std::int64_t rowid, OrderKeyRef& ref);
     void placePosted(std::int64_t rowid, bool wasInsert);
     bool placementChanged() const;
     void startInsert(bool atEnd);
@@ -323,11 +334,14 @@ private:
     // without the fields the link or filter hold equal) with the link values
     // the set was first read with.
     std::vector<std::int64_t> rowids_;
-    // The reading key of each row of rowids_, as bytes that compare in the
-    // view's order: where a posted row goes is found without asking the
-    // store about the rows around it. Kept by rowid, so a row put in the
-    // middle of a large view moves nothing here.
-    std::unordered_map<std::int64_t, std::string> orderKeys_;
+    // The reading key of each row of rowids_, at the same place, as bytes
+    // that compare in the view's order: where a posted row goes is found
+    // without asking the store about the rows around it. The bytes of all
+    // keys are in one string and each row holds only where its key is, so a
+    // row put in the middle of a large view moves as little as its rowid,
+    // and a reload lets them all go at once.
+    std::vector<OrderKeyRef> orderKeys_;
+    std::string orderKeyBytes_;
     bool allRead_ = true;
     std::vector<Value> readAfter_;
     std::vector<Value> linkValues_;

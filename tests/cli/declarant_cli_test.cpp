@@ -164,6 +164,8 @@ TEST(DeclarantCli, HostileCommandLinesAreRefusedAndChangeNothing) {
         {mes("excluir", {"--mes", "06/2006", "-y"}), 2, "opção desconhecida: -y"},
         {dobrado, 2, "TP_DEC foi dado duas vezes"},
         {incluir("NM_RZSOC_DEC"), 2, "use CAMPO=valor"},
+        {incluir("FOO=1"), 2, "campo desconhecido em declarante: FOO"},
+        {incluir("nm_rzsoc_dec=X"), 2, "campo desconhecido em declarante: nm_rzsoc_dec"},
         {{"declarante", "excluir", "--cnpj", "XX11222333000181YY", "--ccm", "12345679", "--sim"}, 1, "--cnpj"},
         {{"declarante", "excluir", "--cnpj", "11222333000181", "--ccm", "CCM:1234567-9", "--sim"}, 1, "--ccm"},
         {mes("abrir", {"--mes", "0x7/2y006"}), 1, "Informe o mês em --mes como MM/aaaa"},

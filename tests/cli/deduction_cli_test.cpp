@@ -130,7 +130,6 @@ TEST(DeductionCli, RefusalsPrintTheMessageExitWithOneAndStoreNothing) {
         {1, {"DT_EMIS_DED=2006-04-05"}, "O campo DT_EMIS_DED deve ser uma data dd/mm/aaaa: 2006-04-05"},
         {1, {"VL_DED=12.5"}, "O campo VL_DED deve ser um valor como 1.000,00 ou 1000,00: 12.5"},
         {1, {"TP_DED=X"}, "Informe o tipo da dedução: TP_DED=E (subempreitadas) ou TP_DED=M (materiais)"},
-        {1, {"VL_TOT_DED=1"}, "Campo desconhecido em deducao: VL_TOT_DED"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.mensagem);
@@ -141,6 +140,13 @@ TEST(DeductionCli, RefusalsPrintTheMessageExitWithOneAndStoreNothing) {
         EXPECT_EQ(cli.vlDedNf(1), 600.0);
     }
     EXPECT_EQ(cli.deducao("incluir", 1, {"--sim", "TP_DED=E"}).status, 2) << "incluir asks nothing";
+    // A field the dialog does not have is a mistyped command line.
+    for (const char* campo : {"VL_TOT_DED=1", "vl_ded=1"}) {
+        const auto r = cli.deducao("incluir", 1, trocando(kSubempreitada, {campo}));
+        EXPECT_EQ(r.status, 2) << campo;
+        EXPECT_NE(r.err.find("campo desconhecido em deducao"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(cli.deducoes(), 1);
 }
 
 // The invoice is stored again in normal mode when the dialog closes: its

@@ -70,14 +70,16 @@ TEST_F(GenerationCli, GeneratesOneDeclarantAndReplacesOnlyWithSim) {
 }
 
 TEST_F(GenerationCli, EveryDeclarantOfTheMonthWithASummary) {
-    w.addDeclarant("11111111111111", "0123", "1");  // refused CNPJ, CCM of four digits
-    w.addMonth("11111111111111", "0123", "04/2006");
+    // Refused CNPJ; a CCM of four characters, one a tab that would break the
+    // summary's line (written straight into the store, as another program could).
+    w.addDeclarant("11111111111111", "01\t2", "1");
+    w.addMonth("11111111111111", "01\t2", "04/2006");
     auto r = cli(gerar({"--todos"}));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out,
               "Declarante\tResultado\tArquivo ou primeiro erro\n"
               "11222333000181/12345679\tgerado\t" + arquivo + "\n"
-              "11111111111111/0123\tnão gerado\tErro : 1 - CNPJ ou CPF do declarante inválido, verifique as "
+              "11111111111111/01\\x092\tnão gerado\tErro : 1 - CNPJ ou CPF do declarante inválido, verifique as "
               "informações cadastrais.\n");
     EXPECT_NE(r.err.find("Arquivo de declaração não pode ser gerado. Total de erros:4."), std::string::npos) << r.err;
     EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(pasta), fs::directory_iterator()), std::vector<fs::path>{arquivo});

@@ -47,7 +47,7 @@ TEST(InvoiceCli, IncludeListChangeAndDeleteThroughTheGridsRules) {
               "16/06/2006\tNFSS\tA\t5\tT\t200,00\t0,00\t200,00\t2\t4,00\t0,00\t\t\t\t\n"
               "Total da Base de Cálculo R$\t1.200,00\tTotal de Imposto Devido R$\t24,00\n");
 
-    r = cli.nota("alterar", {"--tipo", "NFS", "--serie", "A", "--numero", "1", "VL_NF=10,005"});
+    r = cli.nota("alterar", {"--tipo", "NFS", "--serie", "A", "--numero", "1", "VL_NF=10,01"});
     ASSERT_EQ(r.status, 0) << r.err;
     r = cli.nota("excluir", {"--tipo", "NFSS", "--serie", "A", "--numero", "5"});
     EXPECT_EQ(r.status, 1) << "deleting asks first";

@@ -76,7 +76,8 @@ TEST_F(RegimeCli, RegimeDefinirRunsTheDialogsConfirmation) {
         {{"01011", "PC_ISEN_ISS=5"}, 1, "", "não tem isenção parcial neste mês: PC_ISEN_ISS não pode ser informado"},
         {{"04031", "DC_PROC_CONS_NF=7"}, 1, "", "DC_PROC_CONS_NF só pode ser informado com IN_REG_CONS_NF=S"},
         {{"04031", "IN_REG_ECF=s"}, 1, "", "IN_REG_ECF deve ser S ou N"},
-        {{"04031", "NR_SERV=01011"}, 1, "", "Campo desconhecido em dado_fiscal_regime: NR_SERV"},
+        {{"04031", "NR_SERV=01011"}, 2, "", "campo desconhecido em dado_fiscal_regime: NR_SERV"},
+        {{"04031", "in_reg_ecf=S"}, 2, "", "campo desconhecido em dado_fiscal_regime: in_reg_ecf"},
         {{"04031", "IN_REG_ECF"}, 2, "", "use CAMPO=valor"},
         {{"09999"}, 1, "", "Serviço 09999 não declarado no mês 04/2006"},
     });

@@ -303,14 +303,22 @@ TEST(Deducoes, TheTotalCountsTenThousandthsSoSmallAmountsAddUpExactly) {
 
 // 0,12345 is a tie at the fourth decimal: the dialog's total, the invoice's
 // calculated total, its stored VL_DED_NF (the file's) and "Calcular Imposto"
-// all take it by one rule, to the even 0,1234.
+// all take it by one rule, to the even 0,1234. Typed, it is refused (two
+// decimals at most); a store can still hold it (written by another program,
+// or before typed amounts were limited), so it is put in the row as a value.
 TEST(Deducoes, ATieAtTheFourthDecimalCountsTheSameInTheDialogTheInvoiceAndTheTotals) {
     NotaEmitida n("04/2006", "1,00");
     PreparaDeducoes(n.dtm);
     std::vector<std::int64_t> mostrados;
     n.w.session.onDeductionTotal = [&](Currency t) { mostrados.push_back(t.tenThousandths()); };
     AbreVisoesDeducoes(n.dtm);
-    n.inclui(E, com(deducao("04/2006"), {{"VL_DOC_DED", "1,00"}, {"VL_DED", "0,12345"}}));
+    Cursor& v = n.visao(E);
+    if (!v.active()) v.open();
+    v.append();
+    EXPECT_THROW(v.setText("VL_DED", "0,12345"), ValueTypeError);
+    digita(v, com(deducao("04/2006"), {{"VL_DOC_DED", "1,00"}, {"VL_DED", "0,12"}}));
+    v.set("VL_DED", 0.12345);
+    v.post();
     ASSERT_EQ(n.visao(E).asDouble("VL_DED"), 0.12345);
     EXPECT_EQ(mostrados.back(), 1234);
 

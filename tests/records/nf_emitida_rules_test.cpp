@@ -241,5 +241,21 @@ TEST(NF_emitidaRules, TheSameNumberAndSeriesTwiceIsTheKeyViolationMessage) {
     EXPECT_EQ(w.count("nf_emitida"), 1);
 }
 
+// Another program deleted the month while the invoice was typed: the store
+// refuses the orphan, and the user reads why, not SQLite's words.
+TEST(NF_emitidaRules, AnInvoiceForAMonthAnotherProgramDeletedIsRefusedSayingSo) {
+    ZimWorld w;
+    Cursor& nf = validInvoice(w, 5);
+    Database& outro = w.clone->DBZIMClone;
+    for (const char* tabela : {"dado_fiscal", "declaracao_servico"})
+        outro.run(std::string("DELETE FROM ") + tabela + " WHERE CD_CNPJ_CPF_DEC = ?", {test::kDeclarantCnpj});
+    const PostOutcome o = post(w, nf);
+    EXPECT_EQ(o.refusal.rfind("Ocorreu um erro na gravação da nota fiscal: Nada foi gravado: o declarante, o mês", 0),
+              0u)
+        << o.refusal;
+    EXPECT_EQ(o.refusal.find("FOREIGN KEY"), std::string::npos) << o.refusal;
+    EXPECT_EQ(w.count("nf_emitida"), 0);
+}
+
 }  // namespace
 }  // namespace zim

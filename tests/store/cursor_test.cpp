@@ -227,11 +227,12 @@ TEST_F(LinkedViews, LocateFindsByKeyValuesWithinTheViewOnly) {
 
 // --- the record buffer ------------------------------------------------------------
 
-struct CutCase {
+struct WidthCase {
     const char* view;
     const char* field;
     std::string typed;
     std::string stored;  // empty: null
+    bool refused = false;
 };
 
 Cursor& viewNamed(Tdtm& d, const std::string& name) {
@@ -240,47 +241,74 @@ Cursor& viewNamed(Tdtm& d, const std::string& name) {
     throw std::logic_error("no view " + name);
 }
 
-TEST(CursorBuffer, TextIsCutToTheFieldWidthInCharactersWithoutTrailingBlanks) {
-    const std::vector<CutCase> cases = {
-        {"tblNF_Complemento", "DC_COMPL_NF", std::string(100, 'x') + std::string(50, 'y'), std::string(100, 'x')},
+// Text wider than its field is refused naming the field, never cut (a cut
+// value would be stored as another one); widths count characters, trailing
+// blanks go, and a pick list's caption gives the field its code.
+TEST(CursorBuffer, TextWiderThanItsFieldIsRefusedAndACaptionGivesItsCode) {
+    const std::vector<WidthCase> cases = {
+        {"tblNF_Complemento", "DC_COMPL_NF", std::string(100, 'x') + std::string(50, 'y'), "", true},
+        {"tblNF_Complemento", "DC_COMPL_NF", std::string(100, 'x') + "    ", std::string(100, 'x')},
         {"tblNF_emitida", "TP_NF", "NFS    - Nota Fiscal Servico ", "NFS"},
+        {"tblNF_emitida", "TP_NF", "MISTA  - Nota Fiscal conjugada", "MISTA"},
+        {"tblNF_emitida", "TP_SERIE_NF", std::string(32, 'A'), "", true},
+        {"tblNF_emitida", "TP_SERIE_NF", "AB - CD", "", true},  // typed, not a caption: the code would be "AB -"
         {"tblNF_emitida", "CD_CNPJ_CPF_TOM", "NÃO POSSUI", "NÃO POSSUI"},
-        {"tblNF_emitida", "SG_ESTADO_NF", "ÁGUA", "ÁG"},
+        {"tblNF_emitida", "SG_ESTADO_NF", "ÁGUA", "", true},
+        {"tblNF_emitida", "SG_ESTADO_NF", "ÁG", "ÁG"},
         {"tblNF_emitida", "DC_OBS_NF", "  recuo mantido   ", "  recuo mantido"},
         {"tblNF_emitida", "NM_MUNI_NF", "     ", ""},
-        {"tblDado_Fiscal_Regime", "DC_PROC_AUT", "12345678901234567890 e o resto", "12345678901234567890"},
+        {"tblDado_Fiscal_Regime", "DC_PROC_AUT", "12345678901234567890 e o resto", "", true},
     };
     ZimWorld w{test::ModuleRules::None};
     for (const auto& k : cases) {
-        SCOPED_TRACE(std::string(k.view) + "." + k.field);
+        SCOPED_TRACE(std::string(k.view) + "." + k.field + "=" + k.typed);
         Cursor& c = viewNamed(*w.dtm, k.view);
         c.open();
         c.insert();
-        c.set(k.field, k.typed);
-        if (k.stored.empty()) EXPECT_TRUE(c.isNull(k.field));
-        else EXPECT_EQ(c.asString(k.field), k.stored);
-        c.setText(k.field, k.typed);  // typed text takes the same cut
-        if (k.stored.empty()) EXPECT_TRUE(c.isNull(k.field));
-        else EXPECT_EQ(c.asString(k.field), k.stored);
+        for (const bool typed : {false, true}) {
+            c.set(k.field, Value());
+            try {
+                if (typed) c.setText(k.field, k.typed);
+                else c.set(k.field, k.typed);
+                EXPECT_FALSE(k.refused);
+            } catch (const RangeError& e) {
+                EXPECT_TRUE(k.refused);
+                const std::string largura = std::to_string(c.table().field(k.field)->width);
+                EXPECT_EQ(std::string(e.what()),
+                          "O campo " + std::string(k.field) + " aceita no máximo " + largura + " caracteres.");
+            }
+            if (k.stored.empty()) EXPECT_TRUE(c.isNull(k.field));
+            else EXPECT_EQ(c.asString(k.field), k.stored);
+        }
         c.cancel();
     }
 }
 
-TEST(CursorBuffer, CutValueIsWhatIsStored) {
+// Amounts and rates typed as text take at most two decimals, as they are
+// kept and declared; a value set as a number is taken as it is.
+TEST(CursorBuffer, TypedAmountsTakeAtMostTwoDecimals) {
     ZimWorld w{test::ModuleRules::None};
-    w.addDeclarant(CNPJ, CCM);
-    addInvoice(w, CNPJ, month(2006, 3), "01011", 1);
-    Cursor& c = w.clone->tblNF_Complemento;
-    c.clearMasterLink();
+    Cursor& c = viewNamed(*w.dtm, "tblNF_emitida");
     c.open();
     c.insert();
-    for (auto [f, v] : std::vector<std::pair<const char*, Value>>{
-             {"CD_CNPJ_CPF_DEC", CNPJ}, {"CD_CCM_DEC", CCM}, {"TP_NF", "NFS"}, {"TP_SERIE_NF", "A"}, {"NR_NF", 1},
-             {"IN_COMPL_NF", "ISEN "}, {"DC_COMPL_NF", std::string(150, 'd')}})
-        c.set(f, v);
-    c.post();
-    EXPECT_EQ(w.dtm->DBZIM.scalar("SELECT DC_COMPL_NF FROM nf_complemento").asString(), std::string(100, 'd'));
-    EXPECT_EQ(w.dtm->DBZIM.scalar("SELECT IN_COMPL_NF FROM nf_complemento").asString(), "ISEN");
+    c.setText("VL_NF", "1.234,56");
+    EXPECT_EQ(c.asDouble("VL_NF"), 1234.56);
+    c.setText("PC_ISS_NF", "2,5");
+    EXPECT_EQ(c.asDouble("PC_ISS_NF"), 2.5);
+    for (const char* typed : {"12,345", "0,001", "1.234,560"}) {
+        try {
+            c.setText("VL_NF", typed);
+            ADD_FAILURE() << typed;
+        } catch (const ValueTypeError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "O campo VL_NF aceita no máximo duas casas decimais: '" + std::string(typed) + "'.");
+        }
+        EXPECT_EQ(c.asDouble("VL_NF"), 1234.56) << "the value before stays";
+    }
+    EXPECT_THROW(c.setText("PC_ISS_NF", "2,125"), ValueTypeError);
+    c.set("VL_NF", 0.12345);
+    EXPECT_EQ(c.asDouble("VL_NF"), 0.12345);
+    c.cancel();
 }
 
 struct RangeCase {
