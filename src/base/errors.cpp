@@ -32,11 +32,10 @@ std::string textOfStoreFault(StoreFault fault, const std::string& file) {
 std::string textOfFailure(const std::exception& e) {
     auto* store = dynamic_cast<const StoreError*>(&e);
     if (!store || store->fault() == StoreFault::Other) return e.what();
-    // A broken link between rows says all there is to say; SQLite's words
-    // for it ("FOREIGN KEY constraint failed") would tell the user nothing.
-    if (store->fault() == StoreFault::OwnerGone || store->fault() == StoreFault::StillOwned)
-        return textOfStoreFault(store->fault(), {});
-    return textOfStoreFault(store->fault(), {}) + "\r(" + e.what() + ")";
+    // The fault's own text says what happened and what to do; SQLite's words
+    // for it ("database is locked", "FOREIGN KEY constraint failed") would
+    // tell the user nothing more.
+    return textOfStoreFault(store->fault(), {});
 }
 
 std::string textOfCurrentException() {

@@ -65,8 +65,8 @@ public:
 std::string textOfCurrentException();
 
 // The text of a failure inside a routine's own message: for a store fault
-// (busy, disk full, read-only, damaged) what it is and what to do, with the
-// store's words after it; otherwise the failure's own text.
+// (busy, disk full, read-only, damaged, a row's owner gone) what it is and
+// what to do; otherwise the failure's own text.
 std::string textOfFailure(const std::exception& e);
 
 // What the user is told about a fault of the store named `file`, with what to
