@@ -144,16 +144,17 @@ void OpenFirstScreen(benchmark::State& state) {
     }
 }
 
-// The same screen of rows in the same order, every field, straight from
-// SQLite: a statement prepared, bound and stepped for the first rows only.
-void RawFirstScreen(benchmark::State& state) {
+// The service's invoices in the view's order, straight from SQLite: the
+// columns named, then `rest` (a LIMIT or nothing). A statement is prepared,
+// bound and stepped to its end each time, every column read.
+void RawSelectOfTheView(benchmark::State& state, const std::string& columns, const std::string& rest) {
     auto& db = mundo(int(state.range(0)), 0).d().DBZIM;
     const std::string sql =
-        "SELECT * FROM nf_emitida WHERE CD_CNPJ_CPF_DEC COLLATE NOCASE = ? AND CD_CCM_DEC COLLATE NOCASE = ? AND "
-        "DT_MES COLLATE NOCASE = ? AND TP_DF COLLATE NOCASE = ? AND NR_SERV COLLATE NOCASE = ? ORDER BY "
+        "SELECT " + columns + " FROM nf_emitida WHERE CD_CNPJ_CPF_DEC COLLATE NOCASE = ? AND CD_CCM_DEC COLLATE "
+        "NOCASE = ? AND DT_MES COLLATE NOCASE = ? AND TP_DF COLLATE NOCASE = ? AND NR_SERV COLLATE NOCASE = ? ORDER BY "
         "CD_CNPJ_CPF_DEC COLLATE NOCASE, CD_CCM_DEC COLLATE NOCASE, DT_MES COLLATE NOCASE, TP_DF COLLATE NOCASE, "
         "NR_SERV COLLATE NOCASE, DT_EMIS_NF COLLATE NOCASE, TP_NF COLLATE NOCASE, TP_SERIE_NF COLLATE NOCASE, "
-        "NR_NF COLLATE NOCASE, rowid LIMIT " + std::to_string(kScreen);
+        "NR_NF COLLATE NOCASE, rowid" + rest;
     for (auto _ : state) {
         zim::Statement st(db, sql);
         int i = 1;
@@ -161,6 +162,11 @@ void RawFirstScreen(benchmark::State& state) {
         while (st.step())
             for (int c = 0; c < st.columnCount(); ++c) benchmark::DoNotOptimize(st.column(c));
     }
+}
+
+// The same screen of rows in the same order, every field.
+void RawFirstScreen(benchmark::State& state) {
+    RawSelectOfTheView(state, "*", " LIMIT " + std::to_string(kScreen));
 }
 
 // Reading a view to its end, as its first append or Ctrl+End does: every
@@ -174,22 +180,9 @@ void ReadToEnd(benchmark::State& state) {
     }
 }
 
-// The same rows' order keys in the same order, straight from SQLite.
+// The same rows' order keys in the same order.
 void RawKeys(benchmark::State& state) {
-    auto& db = mundo(int(state.range(0)), 0).d().DBZIM;
-    const std::string sql =
-        "SELECT DT_EMIS_NF, TP_NF, TP_SERIE_NF, NR_NF, rowid FROM nf_emitida WHERE CD_CNPJ_CPF_DEC COLLATE NOCASE = ? "
-        "AND CD_CCM_DEC COLLATE NOCASE = ? AND DT_MES COLLATE NOCASE = ? AND TP_DF COLLATE NOCASE = ? AND "
-        "NR_SERV COLLATE NOCASE = ? ORDER BY CD_CNPJ_CPF_DEC COLLATE NOCASE, CD_CCM_DEC COLLATE NOCASE, "
-        "DT_MES COLLATE NOCASE, TP_DF COLLATE NOCASE, NR_SERV COLLATE NOCASE, DT_EMIS_NF COLLATE NOCASE, "
-        "TP_NF COLLATE NOCASE, TP_SERIE_NF COLLATE NOCASE, NR_NF COLLATE NOCASE, rowid";
-    for (auto _ : state) {
-        zim::Statement st(db, sql);
-        int i = 1;
-        for (const char* v : {CNPJ.c_str(), CCM.c_str(), "2006-03-01", "N", "01011"}) st.bind(i++, Value(v));
-        while (st.step())
-            for (int c = 0; c < st.columnCount(); ++c) benchmark::DoNotOptimize(st.column(c));
-    }
+    RawSelectOfTheView(state, "DT_EMIS_NF, TP_NF, TP_SERIE_NF, NR_NF, rowid", "");
 }
 
 void AppendTicket(benchmark::State& state) {
