@@ -43,7 +43,6 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
 
 // Rows read by grids that are kept; enough for several screens.
 constexpr size_t kRowCacheLimit = 512;
-// Order keys of probed rows that are kept; the upper levels of a search of 100k rows.
 // Rows read when a view opens, with their fields: a screen of a maximised
 // grid. Later reads take at least as many rows as are known, and never fewer
 // than kChunk, so a whole view takes few statements.
