@@ -106,4 +106,25 @@ void ValidaSelecaoTransmissao(Database& db, Prompter& prompter, const std::vecto
     }
 }
 
+void ValidaSelecaoImpressao(Prompter& prompter, const std::vector<std::string>& escolhidos,
+                            std::vector<std::string>& lista) {
+    for (const std::string& caminho : escolhidos) {
+        std::error_code ec;
+        if (!std::filesystem::exists(caminho, ec)) {
+            prompter.warning("Arquivo não encontrado: " + caminho + "!");
+            return;
+        }
+        if (!terminaEm(caminho, ".zim_protocolo") && !terminaEm(caminho, ".zim_retificacao_protocolo")) {
+            prompter.information("Arquivo selecionado não é um protocolo (*.zim_protocolo) ou "
+                                 "(*.zim_retificacao_protocolo)");
+            continue;
+        }
+        if (std::find(lista.begin(), lista.end(), caminho) != lista.end()) {
+            prompter.information("O arquivo " + caminho + " já está selecionado.", "ATENÇÃO");
+            continue;
+        }
+        lista.push_back(caminho);
+    }
+}
+
 }  // namespace zim

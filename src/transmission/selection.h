@@ -42,4 +42,10 @@ std::optional<MesDoCabecalho> LocalizaMesDoCabecalho(Database& db, const Cabecal
 void ValidaSelecaoTransmissao(Database& db, Prompter& prompter, const std::vector<std::string>& escolhidos,
                               std::vector<std::string>& lista);
 
+// The checks of the protocol files chosen for printing, in the order chosen:
+// a file that is not there stops the examination of the rest of the
+// choice; one that is not a protocol, or already listed, is skipped.
+void ValidaSelecaoImpressao(Prompter& prompter, const std::vector<std::string>& escolhidos,
+                            std::vector<std::string>& lista);
+
 }  // namespace zim

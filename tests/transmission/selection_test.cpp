@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "declaration/declaration_file.h"
+#include "base/prompter.h"
 #include "store/dtm.h"
 #include "support/declaration_rows.h"
 #include "support/fixture.h"
@@ -130,6 +131,28 @@ TEST_F(TransmissionSelection, EachChosenFileIsCheckedOnItsOwn) {
     EXPECT_EQ(textos[0], "Arquivo selecionado não é uma declaração (*.zim) ou (*.zim_retificacao)");
     EXPECT_EQ(textos[1], "O arquivo " + boa + " já está selecionado.");
     EXPECT_EQ(textos[2].rfind("Erro na leitura dos dados do arquivo: \"" + curta + "\".\r", 0), 0u) << textos[2];
+}
+
+TEST(ProtocolSelection, ProtocolsAreListedOnceAndAMissingFileStopsTheChoice) {
+    test::TempDir dir;
+    const auto arquivo = [&](const std::string& nome) {
+        const std::string caminho = dir.str() + "/" + nome;
+        std::ofstream(caminho) << "PROTOCOLO";
+        return caminho;
+    };
+    const std::string p1 = arquivo("a.zim_protocolo"), p2 = arquivo("b.zim_retificacao_protocolo");
+    const std::string declaracao = arquivo("a.zim"), p3 = arquivo("c.zim_protocolo");
+    RecordingPrompter prompter;
+    std::vector<std::string> lista = {p1};
+    ValidaSelecaoImpressao(prompter, {declaracao, p1, p2, dir.str() + "/sumiu.zim_protocolo", p3}, lista);
+    EXPECT_EQ(lista, (std::vector<std::string>{p1, p2}));
+    const auto entradas = prompter.entries();
+    ASSERT_EQ(entradas.size(), 3u);
+    EXPECT_EQ(entradas[0].text, "Arquivo selecionado não é um protocolo (*.zim_protocolo) ou (*.zim_retificacao_protocolo)");
+    EXPECT_EQ(entradas[1].text, "O arquivo " + p1 + " já está selecionado.");
+    EXPECT_EQ(entradas[1].caption, "ATENÇÃO");
+    EXPECT_EQ(entradas[2].kind, "warning");
+    EXPECT_EQ(entradas[2].text, "Arquivo não encontrado: " + dir.str() + "/sumiu.zim_protocolo!");
 }
 
 }  // namespace
