@@ -176,4 +176,10 @@ void PreenchePessoa052006(Database& db) {
                   {"VL_BASE_DOC", 100.0}}));
 }
 
+void PreencheOsDoisMeses(Database& db) {
+    PreparaTabelasServico(db);
+    PreencheEmpresa032006(db);
+    PreenchePessoa052006(db);
+}
+
 }  // namespace zim::test

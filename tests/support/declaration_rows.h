@@ -20,5 +20,7 @@ inline const std::string kPessoa = "11144477735";
 void PreparaTabelasServico(Database& db);
 void PreencheEmpresa032006(Database& db);
 void PreenchePessoa052006(Database& db);
+// Both months, over the prepared service tables.
+void PreencheOsDoisMeses(Database& db);
 
 }  // namespace zim::test

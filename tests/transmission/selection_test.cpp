@@ -21,9 +21,7 @@ namespace fs = std::filesystem;
 class TransmissionSelection : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::PreparaTabelasServico(db());
-        test::PreencheEmpresa032006(db());
-        test::PreenchePessoa052006(db());
+        test::PreencheOsDoisMeses(db());
         fs::create_directory(pasta);
     }
     Database& db() { return w.dtm->DBZIM; }
