@@ -5,7 +5,7 @@
 #include "app/startup.h"
 #include "cli/options.h"
 #include "cli/record_context.h"
-#include "reports/render/report_renderer.h"
+#include "reports/ui/render/report_renderer.h"
 #include "reports/summaries.h"
 
 namespace zim {

@@ -245,7 +245,10 @@ void runMigrations(Database& db, int from, const std::vector<Migration>& migrati
     // The checks of owners cannot be switched inside a transaction; while a
     // table is moved aside its children would see their owners missing.
     db.exec("PRAGMA foreign_keys=OFF");
-    // A table moved aside keeps the references of other tables to its name.
+    // A table renamed to be moved aside must leave the other tables'
+    // references to it as they are written: they name the table the
+    // migration makes again under the same name. SQLite's setting for a
+    // rename that rewrites no other table's statement is this pragma.
     db.exec("PRAGMA legacy_alter_table=ON");
     const auto restore = [&db] {
         db.exec("PRAGMA legacy_alter_table=OFF");

@@ -8,7 +8,7 @@
 
 #include "base/errors.h"
 #include "reports/summaries.h"
-#include "reports/render/report_renderer.h"
+#include "reports/ui/render/report_renderer.h"
 #include "reports/report.h"
 #include "store/database.h"
 #include "store/dtm.h"

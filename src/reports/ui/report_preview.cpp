@@ -10,7 +10,7 @@
 #include <QStandardPaths>
 #include <QToolBar>
 
-#include "reports/render/report_renderer.h"
+#include "reports/ui/render/report_renderer.h"
 #include "reports/report.h"
 #include "widgets/guard.h"
 #include "widgets/ui_helpers.h"

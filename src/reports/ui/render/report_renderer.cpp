@@ -1,4 +1,4 @@
-#include "reports/render/report_renderer.h"
+#include "reports/ui/render/report_renderer.h"
 
 #include <QFont>
 #include <QFontMetricsF>
