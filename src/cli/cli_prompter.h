@@ -88,14 +88,16 @@ public:
         return out;
     }
 
+protected:
+    static void print(const char* kind, const std::string& text) {
+        std::cerr << "zim-cli: " << kind << ": " << plain(text) << "\n";
+    }
+
 private:
     // The number of "--escolha 2"; 0 when the text is not a number.
     static int numeroDoItem(const std::string& text) {
         if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) return 0;
         return std::stoi(text);
-    }
-    static void print(const char* kind, const std::string& text) {
-        std::cerr << "zim-cli: " << kind << ": " << plain(text) << "\n";
     }
 };
 

@@ -19,6 +19,7 @@
 #include "cli/regime_commands.h"
 #include "cli/summary_commands.h"
 #include "cli/ticket_commands.h"
+#include "cli/transmission_commands.h"
 #include "store/database.h"
 
 namespace {
@@ -110,6 +111,11 @@ const std::map<std::string, FormaDoComando>& comandos() {
                "responsavel-qualificacao", "responsavel-telefone", "responsavel-email", "responsavel-anterior-cpf",
                "responsavel-anterior-rg"}),
           {"todos", "retificacao", "sim"}, false}},
+        {"transmitir",
+         {"transmitir ARQUIVO... [--servidor URL] [--proxy HOST:PORTA] [--proxy-usuario U] [--sim]   "
+          "(a senha do proxy vem de ZIM_PROXY_SENHA ou é pedida no terminal)",
+          {"servidor", "proxy", "proxy-usuario"}, {"sim"}, true}},
+        {"protocolo", {"protocolo ARQUIVO... [--pdf ARQUIVO]", {"pdf"}, {}, true}},
         {"resumo devido",
          {"resumo devido --cnpj X [--ccm Y] --mes MM/aaaa [--pdf ARQUIVO]", {"cnpj", "ccm", "mes", "pdf"}, {},
           false}},
@@ -167,6 +173,7 @@ int executa(const std::string& nome, const std::string& sub, const zim::Opcoes& 
     preparaRespostas(prompter, o);
     try {
         if (nome == "info") return info(prompter);
+        if (nome == "protocolo") return zim::ComandoProtocolo(o);
         // The same start as the program's: data folder, modules and reference update.
         auto sistema = zim::IniciaSistema(prompter);
         if (!zim::AtualizaTabelasReferencia(*sistema->dtm, prompter)) return 1;
@@ -174,6 +181,7 @@ int executa(const std::string& nome, const std::string& sub, const zim::Opcoes& 
         if (nome == "regime definir") return zim::ComandoRegime(*sistema, prompter, o);
         if (nome == "nota complemento") return zim::ComandoComplementoNota(*sistema, prompter, o);
         if (nome == "gerar") return zim::ComandoGerar(*sistema, prompter, o);
+        if (nome == "transmitir") return zim::ComandoTransmitir(*sistema, o);
         const std::string grupo = nome.substr(0, nome.find(' '));
         if (grupo == "declarante") return zim::ComandoDeclarante(*sistema, prompter, sub, o);
         if (grupo == "mes") return zim::ComandoMes(*sistema, prompter, sub, o);

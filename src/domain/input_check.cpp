@@ -50,6 +50,16 @@ bool textoLimpo(std::string_view text) {
     return true;
 }
 
+bool utf8Valido(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        char32_t cp = 0;
+        const size_t n = decodeOne(text.substr(i), cp);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
 void exigeTextoLimpo(const std::string& campo, std::string_view text) {
     if (!textoLimpo(text))
         throw erro("O campo " + campo +

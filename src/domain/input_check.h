@@ -14,6 +14,8 @@ namespace zim {
 // True when `text` is well-formed UTF-8 (no overlong forms, no surrogates)
 // and holds no control character (C0, DEL or C1).
 bool textoLimpo(std::string_view text);
+// True when `text` is well-formed UTF-8, control characters allowed.
+bool utf8Valido(std::string_view text);
 // Raises erro naming `campo` when the text is not clean.
 void exigeTextoLimpo(const std::string& campo, std::string_view text);
 // Raises erro naming `campo` when the text has more than `largura` characters.

@@ -1,26 +1,10 @@
 #include "reports/month_report.h"
 
-#include <chrono>
-#include <ctime>
-
 #include "base/errors.h"
 #include "declarants/registration.h"
 #include "store/database.h"
 
 namespace zim {
-
-namespace {
-
-std::string agora() {
-    const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm local{};
-    localtime_r(&t, &local);
-    char texto[32];
-    std::strftime(texto, sizeof texto, "%d/%m/%Y %H:%M", &local);
-    return texto;
-}
-
-}  // namespace
 
 Relatorio RelatorioDoMes(Database& db, const ChaveResumo& k, const std::string& titulo) {
     Statement st(db, "select NM_RZSOC_DEC, TP_DEC from declarante where CD_CNPJ_CPF_DEC = ? and CD_CCM_DEC = ?");
@@ -30,7 +14,7 @@ Relatorio RelatorioDoMes(Database& db, const ChaveResumo& k, const std::string& 
     const RegraQualificacao regra = RegraDaQualificacao(st.column(1).asString());
     Relatorio r;
     r.titulo = titulo;
-    r.emitidoEm = agora();
+    r.emitidoEm = MomentoDaEmissao();
     r.identificacao = {{regra.rotuloNome + ":", st.column(0).asString()},
                        {regra.rotuloIdentificador + ":", AplicaMascara(k.cnpjCpf, regra.mascaraIdentificador)},
                        {"CCM:", k.ccm.empty() || k.ccm == "0" ? "" : AplicaMascara(k.ccm, MascaraCCMCadastro)},

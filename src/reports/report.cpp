@@ -1,6 +1,18 @@
 #include "reports/report.h"
 
+#include <chrono>
+#include <ctime>
+
 namespace zim {
+
+std::string MomentoDaEmissao() {
+    const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm local{};
+    localtime_r(&t, &local);
+    char texto[32];
+    std::strftime(texto, sizeof texto, "%d/%m/%Y %H:%M", &local);
+    return texto;
+}
 
 namespace {
 

@@ -54,6 +54,9 @@ struct Relatorio {
 // and totals, then the closing totals. What zim-cli prints.
 void EscreveTextoTabulado(const Relatorio& r, std::ostream& out);
 
+// The present moment as a report's footer shows it: "dd/mm/aaaa hh:mm".
+std::string MomentoDaEmissao();
+
 // "Página 2 de 5".
 std::string TextoPagina(int pagina, int paginas);
 

@@ -61,6 +61,9 @@ CabecalhoDeclaracao LeCabecalhoDeclaracao(const std::string& caminho) {
     if (!data) throw erro("O mês de incidência do cabeçalho não é uma data: \"" + mes + "\".");
     c.mes = *data;
     c.retificacao = trecho(primeira, 34, 34);
+    c.versaoPrograma = trecho(primeira, 19, 23);
+    c.mesComoEscrito = mes;
+    c.versaoTabela = trecho(primeira, 35, 39);
     c.ccm = semBrancosNoFim(trecho(segunda, 20, 27));
     return c;
 }

@@ -19,6 +19,10 @@ struct CabecalhoDeclaracao {
     Date mes;                 // characters 24 to 33, dd/mm/aaaa
     std::string retificacao;  // character 34: "S" or "N"
     std::string ccm;          // characters 20 to 27 of the second line, blanks trimmed
+    // As they stand in the first line, for the server's announcement:
+    std::string versaoPrograma;  // characters 19 to 23
+    std::string mesComoEscrito;  // characters 24 to 33
+    std::string versaoTabela;    // characters 35 to 39
 };
 
 // Reads the header of a declaration file; erro with the reason when the file
