@@ -43,6 +43,7 @@
 #include "widgets/record_grid.h"
 #include "widgets/ui_helpers.h"
 #include "shell/windows.h"
+#include "transmission/ui/selection_window.h"
 #include "declaration/ui/generation_dialog.h"
 #include "widgets/guard.h"
 
@@ -288,6 +289,18 @@ void TfrmPrincipal::mnuGeraDecClick() {
     if (janelas_) janelas_->frmGeracaoDeclaracao->mostra();
 }
 
+void TfrmPrincipal::mnuTransmiteDecClick() {
+    if (abasVisiveis() && AlteracoesPendentes(*sistema_.dtm)) return;
+    fechaDeclaranteAberto({&sistema_.dtm->tblDeclarante, &sistema_.dtm->tblDeclaracao_Servico});
+    if (janelas_) janelas_->frmSeleciona_Arquivos->mostra(TfrmSeleciona_Arquivos::Modo::Transmissao);
+}
+
+void TfrmPrincipal::mnuImprimiProtocoloClick() {
+    if (abasVisiveis() && AlteracoesPendentes(*sistema_.dtm)) return;
+    fechaDeclaranteAberto({&sistema_.dtm->tblDeclarante, &sistema_.dtm->tblDeclaracao_Servico});
+    if (janelas_) janelas_->frmSeleciona_Arquivos->mostra(TfrmSeleciona_Arquivos::Modo::Impressao);
+}
+
 void TfrmPrincipal::mnuDeclaranteClick() {
     fechaDeclaranteAberto({&sistema_.dtm->tblDeclaracao_Servico, &sistema_.dtm->tblDeclarante});
     if (!janelas_) return;
@@ -496,9 +509,10 @@ void TfrmPrincipal::criaMenus() {
     QMenu* declaracao = addMenu("mnuDeclaracao", "&Declaração", true);
     connectGuarded(item(declaracao, "mnuGeraDec", "&Gerar declaração para transmissão", true), &QAction::triggered,
                    this, &TfrmPrincipal::mnuGeraDecClick);
-    for (auto [name, text] : {std::pair{"mnuTransmiteDec", "&Transmitir declaração"},
-                              std::pair{"mnuImprimiProtocolo", "&Imprimir protocolo de transmissão"}})
-        proximaVersao(item(declaracao, name, text, true));
+    connectGuarded(item(declaracao, "mnuTransmiteDec", "&Transmitir declaração", true), &QAction::triggered, this,
+                   &TfrmPrincipal::mnuTransmiteDecClick);
+    connectGuarded(item(declaracao, "mnuImprimiProtocolo", "&Imprimir protocolo de transmissão", true),
+                   &QAction::triggered, this, &TfrmPrincipal::mnuImprimiProtocoloClick);
 
     QMenu* importacao = addMenu("mnuImportacao", "&Importação", true);
     for (auto [name, text, needs] :

@@ -50,6 +50,8 @@ public:
     // The tab area covers the start panel while a declarant is open.
     void mostraAbas(bool visivel);
     bool abasVisiveis() const;
+    // The settings file, read at creation and written at the end.
+    IniFile& configuracao() { return *configuracao_; }
     // The home page, reloaded after a transmission.
     void recarregaPaginaInicial();
 
@@ -98,6 +100,8 @@ private:
     void moveFaixaDeclarante(QWidget* tab);
     void mnuDeclaranteClick();
     void mnuGeraDecClick();
+    void mnuTransmiteDecClick();
+    void mnuImprimiProtocoloClick();
     void mostraAba(const std::string& tab, const std::string& subTab);
 
     Sistema& sistema_;

@@ -1,5 +1,8 @@
 #include "shell/windows.h"
 
+#include "transmission/ui/selection_window.h"
+#include "transmission/ui/transmission_window.h"
+
 #include "app/startup.h"
 #include "shell/about_dialog.h"
 #include "declarants/ui/declarant_list_dialog.h"
@@ -64,6 +67,9 @@ void CriaJanelas(TfrmPrincipal& principal, Sistema& sistema, Janelas& j) {
     j.frmSelecionaDir = new TfrmSelecionaDir(&principal);
     j.frmGeracaoDeclaracao =
         new TfrmGeracaoDeclaracao(sistema, *j.frmListaDeclarante, *j.frmSelecionaDir, *j.frmAnaliseDeclaracao, &principal);
+    j.frmTransmitirDeclaracao = new TfrmTransmitirDeclaracao(sistema, principal.configuracao(), &principal);
+    j.frmTransmitirDeclaracao->paginaInicialAtualizada = [&principal] { principal.recarregaPaginaInicial(); };
+    j.frmSeleciona_Arquivos = new TfrmSeleciona_Arquivos(sistema, *j.frmTransmitirDeclaracao, &principal);
     principal.setJanelas(&j);
 }
 

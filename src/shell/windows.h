@@ -25,6 +25,8 @@ class TfrmNF_Complemento;
 class TfrmAnaliseDeclaracao;
 class TfrmSelecionaDir;
 class TfrmGeracaoDeclaracao;
+class TfrmTransmitirDeclaracao;
+class TfrmSeleciona_Arquivos;
 
 struct Janelas {
     TfrmPrincipal* frmPrincipal = nullptr;
@@ -47,6 +49,8 @@ struct Janelas {
     TfrmAnaliseDeclaracao* frmAnaliseDeclaracao = nullptr;
     TfrmSelecionaDir* frmSelecionaDir = nullptr;
     TfrmGeracaoDeclaracao* frmGeracaoDeclaracao = nullptr;
+    TfrmTransmitirDeclaracao* frmTransmitirDeclaracao = nullptr;
+    TfrmSeleciona_Arquivos* frmSeleciona_Arquivos = nullptr;
 };
 
 struct DialogosDaAbaFiscal;

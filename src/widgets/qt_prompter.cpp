@@ -1,5 +1,7 @@
 #include "widgets/qt_prompter.h"
 
+#include "widgets/password_dialog.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -136,24 +138,9 @@ std::optional<std::string> QtPrompter::chooseFileToSave(const std::string& cap, 
 }
 
 std::optional<Prompter::Credentials> QtPrompter::askCredentials(const std::string& cap) {
-    QDialog dialogo(parent());
-    dialogo.setObjectName("dlgCredenciais");
-    dialogo.setWindowTitle(caption(cap, "Autenticação"));
-    auto* usuario = new QLineEdit(&dialogo);
-    usuario->setObjectName("edtUsuario");
-    auto* senha = new QLineEdit(&dialogo);
-    senha->setObjectName("edtSenha");
-    senha->setEchoMode(QLineEdit::Password);
-    auto* botoes = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialogo);
-    botoes->button(QDialogButtonBox::Cancel)->setText(QString::fromUtf8("Cancelar"));
-    connectGuarded(botoes, &QDialogButtonBox::accepted, &dialogo, &QDialog::accept);
-    connectGuarded(botoes, &QDialogButtonBox::rejected, &dialogo, &QDialog::reject);
-    auto* layout = new QFormLayout(&dialogo);
-    layout->addRow(QString::fromUtf8("Usuário:"), usuario);
-    layout->addRow(QString::fromUtf8("Senha:"), senha);
-    layout->addRow(botoes);
+    TfrmSolicitaSenha dialogo(caption(cap, "Senha de acesso ao servidor proxy"), parent());
     if (dialogo.exec() != QDialog::Accepted) return std::nullopt;
-    return Credentials{usuario->text().toStdString(), senha->text().toStdString()};
+    return Credentials{dialogo.edtUsuarioProxy->text().toStdString(), dialogo.edtSenhaProxy->text().toStdString()};
 }
 
 }  // namespace zim
