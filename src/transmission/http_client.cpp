@@ -288,8 +288,9 @@ std::string ClienteHttp::resolve(const std::string& base, const std::string& ref
     return resultado;
 }
 
-std::string ClienteHttp::codificaNaUrl(const std::string& valor) const {
-    char* codificado = curl_easy_escape(d_->easy, valor.data(), int(valor.size()));
+std::string ClienteHttp::codificaNaUrl(const std::string& valor) {
+    iniciaCurl();
+    char* codificado = curl_easy_escape(nullptr, valor.data(), int(valor.size()));
     std::string s = codificado ? codificado : "";
     curl_free(codificado);
     return s;

@@ -60,7 +60,7 @@ public:
     static std::string resolve(const std::string& base, const std::string& referencia);
 
     // A query value as it travels in an address.
-    std::string codificaNaUrl(const std::string& valor) const;
+    static std::string codificaNaUrl(const std::string& valor);
 
 private:
     struct Impl;

@@ -119,9 +119,7 @@ private:
     // The announcement: the address to send to, or nullopt when the file
     // is not to be sent.
     std::optional<std::string> anuncia(const CabecalhoDeclaracao& c) {
-        const std::string url = p_.servidor + "?CD_VERSAO=" + http_.codificaNaUrl(c.versaoPrograma) +
-                                "&DT_MES=" + http_.codificaNaUrl(c.mesComoEscrito) +
-                                "&CD_SERV=" + http_.codificaNaUrl(c.versaoTabela);
+        const std::string url = EnderecoDoAnuncio(p_.servidor, c);
         bool redirecionou = false;
         RespostaHttp r = getSeguindoUmRedirecionamento(url, redirecionou);
         while (r.status == 407 && p_.conexao.proxy) {
@@ -325,6 +323,12 @@ std::optional<ErroConexao> ValidaConexao(const ConfiguracaoConexao& c) {
     if (const PortaProxy porta = ValidaPortaProxy(c.porta); !porta.erro.empty())
         return ErroConexao{ErroConexao::Porta, porta.erro};
     return std::nullopt;
+}
+
+std::string EnderecoDoAnuncio(const std::string& servidor, const CabecalhoDeclaracao& c) {
+    return servidor + "?CD_VERSAO=" + ClienteHttp::codificaNaUrl(c.versaoPrograma) +
+           "&DT_MES=" + ClienteHttp::codificaNaUrl(c.mesComoEscrito) +
+           "&CD_SERV=" + ClienteHttp::codificaNaUrl(c.versaoTabela);
 }
 
 std::string CaminhoDoProtocolo(const std::string& declaracao) { return declaracao + "_protocolo"; }

@@ -12,6 +12,7 @@
 
 #include "transmission/connection.h"
 #include "transmission/http_client.h"
+#include "transmission/selection.h"
 
 namespace zim {
 
@@ -47,6 +48,11 @@ struct ErroConexao {
     std::string mensagem;
 };
 std::optional<ErroConexao> ValidaConexao(const ConfiguracaoConexao& c);
+
+// The announcement of a declaration: the server's root with the program
+// version, the month and the service-table version of the file's header as
+// they stand there, each URL-encoded.
+std::string EnderecoDoAnuncio(const std::string& servidor, const CabecalhoDeclaracao& cabecalho);
 
 // The name of a declaration's protocol file: the declaration's path
 // followed by "_protocolo".
