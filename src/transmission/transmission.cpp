@@ -122,7 +122,7 @@ private:
         const std::string url = EnderecoDoAnuncio(p_.servidor, c);
         bool redirecionou = false;
         RespostaHttp r = getSeguindoUmRedirecionamento(url, redirecionou);
-        while (r.status == 407 && p_.conexao.proxy) {
+        while (p_.conexao.proxy && proxyPedeSenha(r)) {
             const auto credenciais = prompter_.askCredentials(kTituloSenha);
             if (!credenciais) {
                 registra("Erro: Tentativa de conexão cancelada.");
@@ -130,6 +130,7 @@ private:
             }
             http_.defineProxy(p_.conexao.servidorProxy, ValidaPortaProxy(p_.conexao.porta).numero);
             http_.autenticaProxy(credenciais->first, credenciais->second);
+            credenciaisEnviadas_ = true;
             r = getSeguindoUmRedirecionamento(url, redirecionou);
         }
         const bool conectado = (r.status >= 200 && r.status < 300) || (r.status == 407 && !p_.conexao.proxy);
@@ -151,6 +152,14 @@ private:
             return std::nullopt;
         }
         return destino;
+    }
+
+    // 407 asks for the proxy's user and password. Some proxies (tinyproxy
+    // among them) refuse a wrong password with 401 instead; the server's
+    // announcement never asks for a login, so a 401 through a proxy that was
+    // given credentials is the proxy asking again.
+    bool proxyPedeSenha(const RespostaHttp& r) const {
+        return r.status == 407 || (r.status == 401 && credenciaisEnviadas_);
     }
 
     RespostaHttp getSeguindoUmRedirecionamento(const std::string& url, bool& redirecionou) {
@@ -312,6 +321,7 @@ private:
     const AcompanhamentoTransmissao& a_;
     ClienteHttp http_;
     std::string enderecoPagina_;
+    bool credenciaisEnviadas_ = false;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "support/background_process.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -22,6 +23,8 @@ ProcessoEmSegundoPlano::ProcessoEmSegundoPlano(const std::string& programa, cons
     if (pid_ < 0) throw std::runtime_error("fork");
     if (pid_ == 0) {
         dup2(canal[1], STDOUT_FILENO);
+        // Its request log would only crowd the test's output.
+        if (const int nada = open("/dev/null", O_WRONLY); nada >= 0) dup2(nada, STDERR_FILENO);
         close(canal[0]);
         close(canal[1]);
         std::vector<char*> argv{const_cast<char*>(programa.c_str())};

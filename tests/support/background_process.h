@@ -15,7 +15,8 @@ namespace zim::test {
 
 class ProcessoEmSegundoPlano {
 public:
-    // Starts the program; its standard output comes through a pipe.
+    // Starts the program; its standard output comes through a pipe, its
+    // standard error goes nowhere.
     ProcessoEmSegundoPlano(const std::string& programa, const std::vector<std::string>& argumentos);
     // SIGTERM, then waits for it.
     ~ProcessoEmSegundoPlano();

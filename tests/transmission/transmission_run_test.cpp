@@ -69,6 +69,12 @@ protected:
         return nomes;
     }
     std::string textoDoLog() const { return junta(log); }
+    // The reference server taking the service-table version the fixture's months carry.
+    static std::unique_ptr<test::ServidorDeclaracoes> servidor(std::vector<std::string> opcoes = {}) {
+        if (std::find(opcoes.begin(), opcoes.end(), "--tabelas") == opcoes.end())
+            opcoes.insert(opcoes.end(), {"--tabelas", "2006A"});
+        return std::make_unique<test::ServidorDeclaracoes>(opcoes);
+    }
 
     test::ZimWorld w;
     fs::path pasta = w.dir.path() / "declaracoes";
@@ -94,11 +100,11 @@ TEST(TransmissionAnnouncement, TheQueryCarriesTheHeaderValuesUrlEncoded) {
 // server: each protocol is the server's answer byte for byte, each month
 // is marked by the file's flag, the home page is replaced.
 TEST_F(TransmissionRun, DirectSendingKeepsTheProtocolsAndMarksTheMonths) {
-    test::ServidorDeclaracoes servidor;
+    const auto servidor = this->servidor();
     std::ofstream(w.dir.path() / "zim.html") << "velha";
     const std::string normal = gera(empresa);
     const std::string retificacao = gera(pessoa, true);
-    const ResultadoTransmissao r = transmite(servidor.url(), {normal, retificacao});
+    const ResultadoTransmissao r = transmite(servidor->url(), {normal, retificacao});
     EXPECT_EQ(r.transmitidos, 2);
     EXPECT_EQ(transmitido(test::kEmpresa), "S");
     EXPECT_EQ(transmitido(test::kPessoa), "R");
@@ -141,26 +147,27 @@ TEST_F(TransmissionRun, TheAnnouncementDecidesFileByFile) {
         // Sent after the notice, then refused: its digest no longer matches.
         {{"--versoes", "01.60,01.10", "--versoes-com-aviso", "01.10"}, {antiga}, 1, 0},
         {{"--redireciona"}, {normal}, 1, 1},
+        {{"--tabelas", "2026."}, {normal}, 0, 0},  // 293: a service table the server no longer takes
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.opcoes.empty() ? "padrão" : c.opcoes[0]);
-        test::ServidorDeclaracoes servidor(c.opcoes);
+        const auto servidor = this->servidor(c.opcoes);
         log.clear();
         for (const std::string& a : c.arquivos) fs::remove(CaminhoDoProtocolo(a));
-        EXPECT_EQ(transmite(servidor.url(), c.arquivos).transmitidos, c.transmitidos) << textoDoLog();
+        EXPECT_EQ(transmite(servidor->url(), c.arquivos).transmitidos, c.transmitidos) << textoDoLog();
         EXPECT_EQ(std::count(log.begin(), log.end(), "Transmitindo o arquivo."), c.envios) << textoDoLog();
         EXPECT_FALSE(fs::exists(CaminhoDoProtocolo(antiga)));
     }
 }
 
 TEST_F(TransmissionRun, AResponsiblePersonWhoDiffersIsSentAndWarned) {
-    test::ServidorDeclaracoes servidor;
-    EXPECT_EQ(transmite(servidor.url(), {gera(empresa)}).transmitidos, 1);
+    const auto servidor = this->servidor();
+    EXPECT_EQ(transmite(servidor->url(), {gera(empresa)}).transmitidos, 1);
     db().run("UPDATE declaracao_servico SET CD_CPF_RESP = '52998224725', IN_TRANS_DS = 'N' WHERE CD_CNPJ_CPF_DEC = ?",
              {test::kEmpresa});
     const std::string segunda = gera(empresa);
     w.prompter.clear();
-    EXPECT_EQ(transmite(servidor.url(), {segunda}).transmitidos, 1);
+    EXPECT_EQ(transmite(servidor->url(), {segunda}).transmitidos, 1);
     EXPECT_EQ(transmitido(test::kEmpresa), "S");
     EXPECT_TRUE(fs::exists(CaminhoDoProtocolo(segunda)));
     EXPECT_EQ(w.prompter.entries().front().text,
@@ -187,10 +194,10 @@ TEST_F(TransmissionRun, AFailedSendingNeverMarksTheMonth) {
     tempos.periodoLento = std::chrono::seconds(1);
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.opcoes[0]);
-        test::ServidorDeclaracoes servidor(c.opcoes);
+        const auto servidor = this->servidor(c.opcoes);
         w.prompter.clear();
         log.clear();
-        EXPECT_EQ(transmite(servidor.url(), {arquivo}).transmitidos, 0);
+        EXPECT_EQ(transmite(servidor->url(), {arquivo}).transmitidos, 0);
         EXPECT_EQ(transmitido(test::kEmpresa), "N");
         EXPECT_TRUE(protocolos().empty());
         EXPECT_TRUE(test::namesIn(temporaria.string()).empty());
@@ -216,10 +223,10 @@ TEST_F(TransmissionRun, TheRunGoesOnPastEveryFailure) {
         transmite("http://127.0.0.1:" + std::to_string(test::PortaLivre()) + "/", {arquivo});
         EXPECT_NE(textoDoLog().find("Erro: A conexão com o servidor falhou.7-"), std::string::npos) << textoDoLog();
     }
-    test::ServidorDeclaracoes servidor({"--falha-pagina", "404"});
+    const auto servidor = this->servidor({"--falha-pagina", "404"});
     log.clear();
     w.prompter.clear();
-    const ResultadoTransmissao r = transmite(servidor.url(), {sumiu, arquivo});
+    const ResultadoTransmissao r = transmite(servidor->url(), {sumiu, arquivo});
     EXPECT_EQ(r.transmitidos, 1);
     EXPECT_EQ(transmitido(test::kEmpresa), "S");
     const std::string texto = textoDoLog();
@@ -230,19 +237,35 @@ TEST_F(TransmissionRun, TheRunGoesOnPastEveryFailure) {
     EXPECT_EQ(w.prompter.entries().back().text.rfind("1 arquivos foram transmitidos com sucesso.", 0), 0u);
 }
 
+// The server kept the file but its protocol cannot be written here: the
+// month stays unmarked and the user is shown the protocol's text.
+TEST_F(TransmissionRun, AProtocolThatCannotBeWrittenIsShownAndMarksNothing) {
+    const auto servidor = this->servidor();
+    const std::string arquivo = gera(empresa);
+    fs::create_directory(CaminhoDoProtocolo(arquivo));  // the protocol's name is taken by a folder
+    EXPECT_EQ(transmite(servidor->url(), {arquivo}).transmitidos, 0);
+    EXPECT_EQ(transmitido(test::kEmpresa), "N");
+    const auto& caixa = w.prompter.entries().front();
+    EXPECT_EQ(caixa.kind, "error");
+    EXPECT_NE(caixa.text.find("O arquivo foi recebido pelo servidor, mas o protocolo não pôde ser salvo"),
+              std::string::npos);
+    EXPECT_NE(caixa.text.find(Md5Hex(test::readAll(arquivo))), std::string::npos) << caixa.text;
+    EXPECT_EQ(test::namesIn(pasta.string()).size(), 2u);  // no temporary file left beside
+}
+
 // Two files of one declarant share the compressed copy's name; "Cancelar"
 // stops the run after the file under way.
 TEST_F(TransmissionRun, CopiesShareANameAndCancelStopsBetweenFiles) {
-    test::ServidorDeclaracoes servidor;
+    const auto servidor = this->servidor();
     const std::string normal = gera(empresa);
     const std::string retificacao = gera(empresa, true);
-    EXPECT_EQ(transmite(servidor.url(), {normal, retificacao}).transmitidos, 2);
+    EXPECT_EQ(transmite(servidor->url(), {normal, retificacao}).transmitidos, 2);
     EXPECT_EQ(test::namesIn(temporaria.string()), std::vector<std::string>{test::kEmpresa + "_zim.Z"});
 
     for (const std::string& a : {normal, retificacao}) fs::remove(CaminhoDoProtocolo(a));
     cancelarDepoisDe = 1;
     log.clear();
-    const ResultadoTransmissao r = transmite(servidor.url(), {normal, retificacao, gera(pessoa)});
+    const ResultadoTransmissao r = transmite(servidor->url(), {normal, retificacao, gera(pessoa)});
     EXPECT_TRUE(r.cancelada);
     EXPECT_EQ(r.transmitidos, 1);
     EXPECT_EQ(protocolos().size(), 1u);
@@ -253,19 +276,19 @@ TEST_F(TransmissionRun, CopiesShareANameAndCancelStopsBetweenFiles) {
 // A proxy that demands a user and password: the dialog comes back after a
 // wrong password until the right one; cancelling it skips the file.
 TEST_F(TransmissionRun, AProxyAsksForItsPasswordUntilItIsRightOrCancelled) {
-    test::ServidorDeclaracoes servidor;
+    const auto servidor = this->servidor();
     test::ProxyComSenha proxy("ana", "segredo");
     const ConfiguracaoConexao conexao{true, "127.0.0.1", std::to_string(proxy.porta())};
     const std::string arquivo = gera(empresa);
 
     w.prompter.answerCredentials(std::nullopt);
-    EXPECT_EQ(transmite(servidor.url(), {arquivo}, conexao).transmitidos, 0);
+    EXPECT_EQ(transmite(servidor->url(), {arquivo}, conexao).transmitidos, 0);
     EXPECT_NE(textoDoLog().find("Erro: Tentativa de conexão cancelada."), std::string::npos);
 
     w.prompter.clear();
     w.prompter.answerCredentials(Prompter::Credentials{"ana", "errada"});
     w.prompter.answerCredentials(Prompter::Credentials{"ana", "segredo"});
-    EXPECT_EQ(transmite(servidor.url(), {arquivo}, conexao).transmitidos, 1) << textoDoLog();
+    EXPECT_EQ(transmite(servidor->url(), {arquivo}, conexao).transmitidos, 1) << textoDoLog();
     const auto& e = w.prompter.entries();
     EXPECT_EQ(std::count_if(e.begin(), e.end(), [](const auto& x) { return x.kind == "credentials"; }), 2);
     EXPECT_EQ(transmitido(test::kEmpresa), "S");

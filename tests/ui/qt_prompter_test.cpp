@@ -6,6 +6,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
@@ -75,19 +76,23 @@ private slots:
 
     void userAndPasswordWithThePasswordHidden() {
         zim::QtPrompter prompter;
-        noDialogo<QDialog>("dlgCredenciais", [](QDialog* d) {
-            QCOMPARE(d->windowTitle(), QString("Proxy"));
-            auto* senha = d->findChild<QLineEdit*>("edtSenha");
+        noDialogo<QDialog>("frmSolicitaSenha", [](QDialog* d) {
+            QCOMPARE(d->windowTitle(), QString::fromUtf8("Senha de acesso ao servidor proxy"));
+            auto* senha = d->findChild<QLineEdit*>("edtSenhaProxy");
             QCOMPARE(senha->echoMode(), QLineEdit::Password);
-            QTest::keyClicks(d->findChild<QLineEdit*>("edtUsuario"), "ana");
+            auto* usuario = d->findChild<QLineEdit*>("edtUsuarioProxy");
+            QCOMPARE(d->focusWidget(), usuario);
+            QTest::keyClicks(usuario, "ana");
             QTest::keyClicks(senha, "segredo");
-            d->accept();
+            QTest::keyClick(senha, Qt::Key_Return);  // "Confirma" is the default button
         });
-        const auto credenciais = prompter.askCredentials("Proxy");
+        const auto credenciais = prompter.askCredentials("Senha de acesso ao servidor proxy");
         QVERIFY(credenciais.has_value());
         QCOMPARE(credenciais->first, std::string("ana"));
         QCOMPARE(credenciais->second, std::string("segredo"));
-        noDialogo<QDialog>("dlgCredenciais", [](QDialog* d) { d->reject(); });
+        noDialogo<QDialog>("frmSolicitaSenha", [](QDialog* d) {
+            d->findChild<QPushButton*>("btnCancela")->click();
+        });
         QVERIFY(!prompter.askCredentials("Proxy").has_value());
     }
 };

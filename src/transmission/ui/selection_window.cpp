@@ -94,6 +94,7 @@ void TfrmSeleciona_Arquivos::mostra(Modo modo) {
     staSelecao->setText(u(t.status));
     lblArquivos->setText(u(t.rotulo));
     habilitaBotoes();
+    btnSelecDeclaracao->setFocus();  // Enter chooses files, whatever was pressed last time
     exec();
 }
 

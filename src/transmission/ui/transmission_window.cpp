@@ -63,6 +63,7 @@ void TfrmTransmitirDeclaracao::montaTela() {
     memTransmissao->setLineWrapMode(QPlainTextEdit::NoWrap);
     memTransmissao->setMinimumSize(640, 260);
     btnTransmitirDeclaracao = botao("btnTransmitirDeclaracao", "Transmitir declarações", this);
+    btnTransmitirDeclaracao->setDefault(true);
     btnCancelar = botao("btnCancelar", "Cancelar", this, "Interrompe a transmissão depois do envio em andamento");
     btnCancelar->setEnabled(false);
     btnVoltar = botao("btnVoltar", "Voltar", this);
@@ -134,6 +135,7 @@ TfrmTransmitirDeclaracao::Saida TfrmTransmitirDeclaracao::mostra(const std::vect
     registra("Clique em \"Transmitir declarações\" para enviar os arquivos");
     registra("");
     btnTransmitirDeclaracao->setEnabled(!arquivos.empty());
+    btnTransmitirDeclaracao->setFocus();
     saida_ = Saida::Voltar;
     exec();
     return saida_;
