@@ -4,6 +4,8 @@
 # `qt6-translations-l10n` holds Qt's own Brazilian Portuguese texts (standard dialogs
 # and menus). `locales` brings the locale sources a test compiles pt_BR from, to check that
 # numbers do not follow the process locale.
+# `libcpp-httplib-dev` and `zlib1g-dev` build the reference declaration server
+# (tools/declaration-server) and the tests that talk to it; `pkg-config` finds cpp-httplib.
 set -euo pipefail
 
 PACKAGES=(
