@@ -50,8 +50,9 @@ public:
     // The tab area covers the start panel while a declarant is open.
     void mostraAbas(bool visivel);
     bool abasVisiveis() const;
-    // The settings file, read at creation and written at the end.
-    IniFile& configuracao() { return *configuracao_; }
+    // The settings file, read at creation and written at the end; null when
+    // the creation failed (the program then ends).
+    IniFile* configuracao() { return configuracao_.get(); }
     // The home page, reloaded after a transmission.
     void recarregaPaginaInicial();
 

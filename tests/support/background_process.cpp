@@ -38,17 +38,25 @@ ProcessoEmSegundoPlano::ProcessoEmSegundoPlano(const std::string& programa, cons
 }
 
 ProcessoEmSegundoPlano::~ProcessoEmSegundoPlano() {
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        int status = 0;
-        for (int i = 0; i < 100 && waitpid(pid_, &status, WNOHANG) == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (waitpid(pid_, &status, WNOHANG) == 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, &status, 0);
-        }
-    }
+    termina();
     if (saida_ >= 0) close(saida_);
+}
+
+int ProcessoEmSegundoPlano::termina() {
+    if (pid_ <= 0) return status_;
+    kill(pid_, SIGTERM);
+    int w = 0;
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (waitpid(pid_, &w, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > limite) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &w, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    pid_ = -1;
+    return status_ = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
 }
 
 std::string ProcessoEmSegundoPlano::linha(int segundos) {

@@ -18,7 +18,7 @@ public:
     // Starts the program; its standard output comes through a pipe, its
     // standard error goes nowhere.
     ProcessoEmSegundoPlano(const std::string& programa, const std::vector<std::string>& argumentos);
-    // SIGTERM, then waits for it.
+    // Ends it as termina() does.
     ~ProcessoEmSegundoPlano();
     ProcessoEmSegundoPlano(const ProcessoEmSegundoPlano&) = delete;
     ProcessoEmSegundoPlano& operator=(const ProcessoEmSegundoPlano&) = delete;
@@ -26,9 +26,13 @@ public:
     // The next line it writes, within `segundos`; "" when none came.
     std::string linha(int segundos = 10);
     pid_t pid() const { return pid_; }
+    // SIGTERM, then waits up to half a minute (SIGKILL after that): its exit
+    // status, or -1 when it did not end by itself. Later calls give the same.
+    int termina();
 
 private:
     pid_t pid_ = -1;
+    int status_ = -1;
     int saida_ = -1;
     std::string pendente_;
 };

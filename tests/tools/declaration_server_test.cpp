@@ -8,10 +8,7 @@
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -26,10 +23,9 @@
 #include "store/dtm.h"
 #include "support/declaration_rows.h"
 #include "support/fixture.h"
+#include "support/background_process.h"
 #include "support/run_program.h"
 #include "support/synthetic_month.h"
-
-extern char** environ;
 
 namespace zim {
 namespace {
@@ -42,44 +38,17 @@ using namespace std::chrono_literals;
 class Servidor {
 public:
     explicit Servidor(std::vector<std::string> args) {
-        args.insert(args.begin(), {ZIM_DECLARATION_SERVER, "--porta", "0"});
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int saida[2];
-        if (pipe2(saida, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t acoes;
-        posix_spawn_file_actions_init(&acoes);
-        posix_spawn_file_actions_adddup2(&acoes, saida[1], 1);
-        posix_spawn_file_actions_addopen(&acoes, 2, "/dev/null", O_WRONLY, 0);  // the request log
-        if (posix_spawn(&pid_, ZIM_DECLARATION_SERVER, &acoes, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&acoes);
-        close(saida[1]);
-        const std::string linha = primeiraLinha(saida[0]);
-        close(saida[0]);
+        args.insert(args.begin(), {"--porta", "0"});
+        processo_ = std::make_unique<test::ProcessoEmSegundoPlano>(ZIM_DECLARATION_SERVER, args);
+        const std::string linha = processo_->linha();
         std::smatch m;
-        if (std::regex_match(linha, m, std::regex("Servidor de declarações em http://127\\.0\\.0\\.1:(\\d+)/\n")))
+        if (std::regex_match(linha, m, std::regex("Servidor de declarações em http://127\\.0\\.0\\.1:(\\d+)/")))
             porta = std::stoi(m[1]);
     }
-    ~Servidor() { para(); }
 
     // Sends SIGTERM and waits for the end: the exit status, or -1 when it
     // did not end normally or was still running after half a minute.
-    int para() {
-        if (pid_ <= 0) return status_;
-        kill(pid_, SIGTERM);
-        int w = 0;
-        for (auto limite = std::chrono::steady_clock::now() + 30s; waitpid(pid_, &w, WNOHANG) == 0;) {
-            if (std::chrono::steady_clock::now() > limite) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, &w, 0);
-                break;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        pid_ = -1;
-        return status_ = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
-    }
+    int para() { return processo_->termina(); }
 
     httplib::Client cliente() const { return httplib::Client("127.0.0.1", porta); }
     std::string url() const { return "http://127.0.0.1:" + std::to_string(porta); }
@@ -87,17 +56,7 @@ public:
     int porta = -1;
 
 private:
-    static std::string primeiraLinha(int fd) {
-        std::string l;
-        for (char c; l.empty() || l.back() != '\n';) {
-            if (read(fd, &c, 1) != 1) break;
-            l += c;
-        }
-        return l;
-    }
-
-    pid_t pid_ = -1;
-    int status_ = -1;
+    std::unique_ptr<test::ProcessoEmSegundoPlano> processo_;
 };
 
 std::string compacta(const std::string& bytes) {

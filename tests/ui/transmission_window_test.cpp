@@ -39,7 +39,7 @@ private slots:
         const std::string arquivo = CaminhoArquivoDeclaracao(pasta.string(), empresa, false);
         GravaDeclaracao(db, empresa, arquivo);
         test::ServidorDeclaracoes servidor({"--tabelas", "2006A"});
-        s.principal->configuracao().write("Servidor", "Endereco", servidor.url());
+        s.principal->configuracao()->write("Servidor", "Endereco", servidor.url());
 
         TfrmSeleciona_Arquivos* sel = s.janelas.frmSeleciona_Arquivos;
         TfrmTransmitirDeclaracao* tx = s.janelas.frmTransmitirDeclaracao;

@@ -27,7 +27,7 @@
 
 namespace zim {
 
-TfrmTransmitirDeclaracao::TfrmTransmitirDeclaracao(Sistema& sistema, IniFile& configuracao, QWidget* parent)
+TfrmTransmitirDeclaracao::TfrmTransmitirDeclaracao(Sistema& sistema, IniFile* configuracao, QWidget* parent)
     : QDialog(parent), s_(sistema), configuracao_(configuracao) {
     setObjectName("frmTransmitirDeclaracao");
     setWindowTitle(u("Transmitindo declarações"));
@@ -104,7 +104,7 @@ void TfrmTransmitirDeclaracao::montaTela() {
 }
 
 void TfrmTransmitirDeclaracao::leConfiguracao() {
-    const ConfiguracaoConexao c = LeConfiguracaoConexao(configuracao_);
+    const ConfiguracaoConexao c = configuracao_ ? LeConfiguracaoConexao(*configuracao_) : ConfiguracaoConexao{};
     edtProxy->setText(qs(c.servidorProxy));
     edtPortaProxy->setText(qs(c.porta));
     (c.proxy ? rdbConexaoProxy : rdbConexaoDireta)->setChecked(true);
@@ -112,8 +112,10 @@ void TfrmTransmitirDeclaracao::leConfiguracao() {
 }
 
 void TfrmTransmitirDeclaracao::gravaConfiguracao() {
-    GravaConfiguracaoConexao(configuracao_, {rdbConexaoProxy->isChecked(), ss(edtProxy->text()), ss(edtPortaProxy->text())});
-    configuracao_.save();
+    if (!configuracao_) return;
+    GravaConfiguracaoConexao(*configuracao_,
+                             {rdbConexaoProxy->isChecked(), ss(edtProxy->text()), ss(edtPortaProxy->text())});
+    configuracao_->save();
 }
 
 void TfrmTransmitirDeclaracao::habilitaProxy(bool proxy) {
@@ -186,7 +188,7 @@ void TfrmTransmitirDeclaracao::btnTransmitirDeclaracaoClick() {
         (falha->campo == ErroConexao::Porta ? edtPortaProxy : edtProxy)->setFocus();
         return;
     }
-    p.servidor = LeEnderecoServidor(configuracao_);
+    p.servidor = configuracao_ ? LeEnderecoServidor(*configuracao_) : std::string(EnderecoServidorPadrao);
     p.paginaInicial = DiretorioSistema() + "zim.html";
     std::vector<std::string> arquivos;
     for (int i = 0; i < lstTransmitir->count(); ++i) arquivos.push_back(ss(lstTransmitir->item(i)->text()));

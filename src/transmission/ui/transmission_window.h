@@ -24,8 +24,9 @@ class IniFile;
 class TfrmTransmitirDeclaracao : public QDialog {
     Q_OBJECT
 public:
-    // The settings are read now and written whenever the window closes.
-    TfrmTransmitirDeclaracao(Sistema& sistema, IniFile& configuracao, QWidget* parent);
+    // The settings are read now and written whenever the window closes;
+    // without a settings file the connection starts direct and is not kept.
+    TfrmTransmitirDeclaracao(Sistema& sistema, IniFile* configuracao, QWidget* parent);
 
     // How the window was left: "Voltar" goes back to the choice of files,
     // "Fechar" closes that too.
@@ -76,7 +77,7 @@ private:
     void emExecucao(bool sim);
 
     Sistema& s_;
-    IniFile& configuracao_;
+    IniFile* configuracao_;
     Saida saida_ = Saida::Voltar;
     bool transmitindo_ = false;
     bool cancelar_ = false;
