@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "declaration/declaration_file.h"
 #include "store/database.h"
 
 namespace zim::test {
@@ -180,6 +181,14 @@ void PreencheOsDoisMeses(Database& db) {
     PreparaTabelasServico(db);
     PreencheEmpresa032006(db);
     PreenchePessoa052006(db);
+}
+
+std::string GeraArquivoDoMes(Database& db, const std::string& pasta, const ChaveDeclaracao& chave, bool retificacao) {
+    db.run("UPDATE declaracao_servico SET IN_RET_DS = ? WHERE CD_CNPJ_CPF_DEC = ? AND CD_CCM_DEC = ? AND DT_MES = ?",
+           {std::string(retificacao ? "S" : "N"), chave.cnpjCpf, chave.ccm, chave.mes.iso()});
+    const std::string caminho = CaminhoArquivoDeclaracao(pasta, chave, retificacao);
+    GravaDeclaracao(db, chave, caminho);
+    return caminho;
 }
 
 }  // namespace zim::test

@@ -7,6 +7,7 @@
 
 namespace zim {
 class Database;
+struct ChaveDeclaracao;
 }
 
 namespace zim::test {
@@ -22,5 +23,10 @@ void PreencheEmpresa032006(Database& db);
 void PreenchePessoa052006(Database& db);
 // Both months, over the prepared service tables.
 void PreencheOsDoisMeses(Database& db);
+
+// The month's declaration file written into `pasta` under its usual name,
+// ordinary or correcting as asked (the month's IN_RET_DS set to match): its path.
+std::string GeraArquivoDoMes(Database& db, const std::string& pasta, const ChaveDeclaracao& chave,
+                             bool retificacao = false);
 
 }  // namespace zim::test

@@ -27,11 +27,7 @@ protected:
     Database& db() { return w.dtm->DBZIM; }
     // The month's real file; a correcting one when the month says so.
     std::string gera(const ChaveDeclaracao& chave, bool retificacao = false) {
-        db().run("UPDATE declaracao_servico SET IN_RET_DS = ? WHERE CD_CNPJ_CPF_DEC = ?",
-                 {retificacao ? "S" : "N", chave.cnpjCpf});
-        const std::string caminho = CaminhoArquivoDeclaracao(pasta.string(), chave, retificacao);
-        GravaDeclaracao(db(), chave, caminho);
-        return caminho;
+        return test::GeraArquivoDoMes(db(), pasta.string(), chave, retificacao);
     }
     void transmitido(const std::string& cnpjCpf, const std::string& estado) {
         db().run("UPDATE declaracao_servico SET IN_TRANS_DS = ? WHERE CD_CNPJ_CPF_DEC = ?", {estado, cnpjCpf});

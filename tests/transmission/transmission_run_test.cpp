@@ -37,11 +37,7 @@ protected:
     Database& db() { return w.dtm->DBZIM; }
 
     std::string gera(const ChaveDeclaracao& chave, bool retificacao = false) {
-        db().run("UPDATE declaracao_servico SET IN_RET_DS = ? WHERE CD_CNPJ_CPF_DEC = ?",
-                 {retificacao ? "S" : "N", chave.cnpjCpf});
-        const std::string caminho = CaminhoArquivoDeclaracao(pasta.string(), chave, retificacao);
-        GravaDeclaracao(db(), chave, caminho);
-        return caminho;
+        return test::GeraArquivoDoMes(db(), pasta.string(), chave, retificacao);
     }
     std::string transmitido(const std::string& cnpjCpf) {
         return db().scalar("SELECT IN_TRANS_DS FROM declaracao_servico WHERE CD_CNPJ_CPF_DEC = ?", {cnpjCpf})
