@@ -13,4 +13,5 @@ status=0
 "$root/build/zim_invoice_bench" --check --benchmark_color=false "$@" || status=1
 "$root/build/zim_analysis_bench" --check --benchmark_color=false "$@" || status=1
 "$root/build/zim_generation_bench" --check --benchmark_color=false "$@" || status=1
+"$root/build/zim_transmission_bench" --check --benchmark_color=false "$@" || status=1
 exit $status

@@ -37,6 +37,9 @@ QString caption(const std::string& given, const char* fallback) {
 
 void show(QMessageBox::Icon icon, const QString& title, const std::string& text) {
     QMessageBox box(icon, title, textoTela(text), QMessageBox::Ok, QApplication::activeWindow());
+    box.setObjectName("dlgMensagem");
+    // Texts may come from outside (a server's answer): never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 }  // namespace
@@ -71,6 +74,7 @@ bool QtPrompter::pergunta(const std::string& text, const std::string& cap, QMess
     QMessageBox box(QMessageBox::Question, caption(cap, "Confirmação"), textoTela(text),
                     QMessageBox::Yes | QMessageBox::No, parent());
     box.setObjectName("dlgPergunta");
+    box.setTextFormat(Qt::PlainText);
     box.button(QMessageBox::Yes)->setText(QString::fromUtf8("&Sim"));
     box.button(QMessageBox::No)->setText(QString::fromUtf8("&Não"));
     box.setDefaultButton(padrao);

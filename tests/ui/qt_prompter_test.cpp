@@ -74,6 +74,17 @@ private slots:
         QCOMPARE(zim::textoTela("a\r\nb\n\rc"), QString("a\nb\nc"));
     }
 
+    // A server's answer shown in a box stays the text it is, markup and all.
+    void boxesShowTheirTextsAsPlainText() {
+        zim::QtPrompter prompter;
+        noDialogo<QMessageBox>("dlgMensagem", [](QMessageBox* m) {
+            QCOMPARE(m->textFormat(), Qt::PlainText);
+            QCOMPARE(m->text(), QString("<b>recusado</b>"));
+            m->accept();
+        });
+        prompter.error("<b>recusado</b>", "ATENÇÃO");
+    }
+
     void userAndPasswordWithThePasswordHidden() {
         zim::QtPrompter prompter;
         noDialogo<QDialog>("frmSolicitaSenha", [](QDialog* d) {
