@@ -112,9 +112,9 @@ const std::map<std::string, FormaDoComando>& comandos() {
                "responsavel-anterior-rg"}),
           {"todos", "retificacao", "sim"}, false}},
         {"transmitir",
-         {"transmitir ARQUIVO... [--servidor URL] [--proxy HOST:PORTA] [--proxy-usuario U] [--sim]   "
+         {"transmitir ARQUIVO... [--servidor URL] [--proxy HOST:PORTA [--proxy-usuario U] | --sem-proxy] [--sim]   "
           "(a senha do proxy vem de ZIM_PROXY_SENHA ou é pedida no terminal)",
-          {"servidor", "proxy", "proxy-usuario"}, {"sim"}, true}},
+          {"servidor", "proxy", "proxy-usuario"}, {"sim", "sem-proxy"}, true}},
         {"protocolo", {"protocolo ARQUIVO... [--pdf ARQUIVO]", {"pdf"}, {}, true}},
         {"resumo devido",
          {"resumo devido --cnpj X [--ccm Y] --mes MM/aaaa [--pdf ARQUIVO]", {"cnpj", "ccm", "mes", "pdf"}, {},

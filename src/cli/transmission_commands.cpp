@@ -90,8 +90,11 @@ private:
     bool senhaDoAmbienteUsada_ = false;
 };
 
+// --proxy, --sem-proxy, or else the connection the window keeps in the settings file.
 ConfiguracaoConexao conexaoDasOpcoes(const IniFile& ini, const Opcoes& o) {
     const auto proxy = o.valor("proxy");
+    if (proxy && o.sinal("sem-proxy")) throw UsoIncorreto("use --proxy ou --sem-proxy, não os dois");
+    if (o.sinal("sem-proxy")) return {};
     if (!proxy) return LeConfiguracaoConexao(ini);
     const auto doisPontos = proxy->rfind(':');
     if (doisPontos == std::string::npos) throw UsoIncorreto("--proxy deve ser HOST:PORTA");

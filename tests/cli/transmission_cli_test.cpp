@@ -87,6 +87,7 @@ TEST_F(TransmissionCli, MistypedOptionsAreUsageErrors) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"transmitir"}, {"transmitir", arquivo, "--proxy", "semporta"},
           {"transmitir", arquivo, "--proxy", "host:99999"}, {"transmitir", arquivo, "--senha", "x"},
+          {"transmitir", arquivo, "--proxy", "h:1", "--sem-proxy"},
           {"protocolo"}}) {
         const auto r = cli(args);
         EXPECT_EQ(r.status, 2) << args.back() << r.err;
