@@ -13,6 +13,7 @@
 #include "cli/declarant_commands.h"
 #include "cli/document_commands.h"
 #include "cli/generation_commands.h"
+#include "cli/import_commands.h"
 #include "cli/invoice_commands.h"
 #include "cli/deduction_commands.h"
 #include "cli/options.h"
@@ -116,6 +117,7 @@ const std::map<std::string, FormaDoComando>& comandos() {
           "(a senha do proxy vem de ZIM_PROXY_SENHA ou é pedida no terminal)",
           {"servidor", "proxy", "proxy-usuario"}, {"sim", "sem-proxy"}, true}},
         {"protocolo", {"protocolo ARQUIVO... [--pdf ARQUIVO]", {"pdf"}, {}, true}},
+        {"importar notas", {"importar notas ARQUIVO... [--ccm CCM]", {"ccm"}, {}, true}},
         {"resumo devido",
          {"resumo devido --cnpj X [--ccm Y] --mes MM/aaaa [--pdf ARQUIVO]", {"cnpj", "ccm", "mes", "pdf"}, {},
           false}},
@@ -128,8 +130,8 @@ const std::map<std::string, FormaDoComando>& comandos() {
 
 // Commands named by two words: a group and what to do with it.
 const std::set<std::string>& gruposDeComandos() {
-    static const std::set<std::string> g = {"declarante", "mes",     "nota",   "deducao",
-                                            "regime",     "bilhete", "documento", "resumo"};
+    static const std::set<std::string> g = {"declarante", "mes",       "nota",   "deducao", "regime",
+                                            "bilhete",    "documento", "resumo", "importar"};
     return g;
 }
 
@@ -187,6 +189,7 @@ int executa(const std::string& nome, const std::string& sub, const zim::Opcoes& 
         if (grupo == "mes") return zim::ComandoMes(*sistema, prompter, sub, o);
         if (grupo == "deducao") return zim::ComandoDeducao(*sistema, prompter, sub, o);
         if (grupo == "resumo") return zim::ComandoResumo(*sistema, sub, o);
+        if (grupo == "importar") return zim::ComandoImportar(*sistema, sub, o);
         if (grupo == "bilhete") return zim::ComandoBilhete(*sistema, prompter, sub, o);
         if (grupo == "documento") return zim::ComandoDocumento(*sistema, prompter, sub, o);
         return zim::ComandoNota(*sistema, prompter, sub, o);

@@ -5,6 +5,7 @@
 #include "base/prompter.h"
 #include "base/session.h"
 #include "domain/services.h"
+#include "store/database.h"
 #include "store/dtm.h"
 
 namespace zim {
@@ -363,6 +364,54 @@ AberturaServico AbreServicoDeclarado(Tdtm& dtm, const Date& mes, const std::stri
     else if (familia == "I") dtm.session.selection.ServicoINGAtual = codigo;
     dtm.session.selection.TipoDFAtual = familia;
     return AberturaServico::Aberto;
+}
+
+namespace {
+
+bool existe(Database& db, const char* sql, std::initializer_list<Value> chave) {
+    auto st = db.prepared(sql);
+    int i = 1;
+    for (const Value& v : chave) st->bind(i++, v);
+    return st->step();
+}
+
+void insereDadoFiscal(Database& db, const std::string& cnpjCpf, const std::string& ccm, const Date& mes,
+                      const std::string& tpDf, const std::string& nrServ, bool comDispensa) {
+    auto st = db.prepared(comDispensa ? "INSERT INTO dado_fiscal (CD_CNPJ_CPF_DEC, CD_CCM_DEC, DT_MES, TP_DF, NR_SERV, "
+                                        "IN_MOV_DF, IN_REG_ESTIM, IN_DISP_DOC) VALUES (?, ?, ?, ?, ?, 'N', 'N', 'N')"
+                                      : "INSERT INTO dado_fiscal (CD_CNPJ_CPF_DEC, CD_CCM_DEC, DT_MES, TP_DF, NR_SERV, "
+                                        "IN_MOV_DF, IN_REG_ESTIM) VALUES (?, ?, ?, ?, ?, 'N', 'N')");
+    st->bind(1, cnpjCpf);
+    st->bind(2, ccm);
+    st->bind(3, mes);
+    st->bind(4, tpDf);
+    st->bind(5, nrServ);
+    st->step();
+}
+
+}  // namespace
+
+bool GaranteMesImportado(Database& db, const std::string& cnpjCpf, const std::string& ccm, const Date& mes,
+                         bool comServicosTomados) {
+    if (existe(db, "SELECT 1 FROM declaracao_servico WHERE CD_CNPJ_CPF_DEC = ? AND CD_CCM_DEC = ? AND DT_MES = ?",
+               {cnpjCpf, ccm, mes}))
+        return false;
+    auto st = db.prepared("INSERT INTO declaracao_servico (CD_CNPJ_CPF_DEC, CD_CCM_DEC, DT_MES, TP_REG_DS, PC_RED_ISS, "
+                          "IN_GER_DS, IN_RET_DS, IN_TRANS_DS) VALUES (?, ?, ?, 'N', 0, 'N', 'N', 'N')");
+    st->bind(1, cnpjCpf);
+    st->bind(2, ccm);
+    st->bind(3, mes);
+    st->step();
+    if (comServicosTomados) insereDadoFiscal(db, cnpjCpf, ccm, mes, "D", "0", true);
+    return true;
+}
+
+void GaranteServicoImportado(Database& db, const std::string& cnpjCpf, const std::string& ccm, const Date& mes,
+                             const std::string& tpDf, const std::string& nrServ) {
+    if (!existe(db, "SELECT 1 FROM dado_fiscal WHERE CD_CNPJ_CPF_DEC = ? AND CD_CCM_DEC = ? AND DT_MES = ? AND "
+                    "TP_DF = ? AND NR_SERV = ?",
+                {cnpjCpf, ccm, mes, tpDf, nrServ}))
+        insereDadoFiscal(db, cnpjCpf, ccm, mes, tpDf, nrServ, false);
 }
 
 }  // namespace zim

@@ -10,6 +10,8 @@
 
 namespace zim {
 
+class Database;
+
 class Tdtm;
 class Prompter;
 
@@ -35,6 +37,18 @@ struct EscolhaRegime {
 // are written in one transaction.
 ResultadoNovoMes DeclaraNovoMes(Tdtm& dtm, Prompter& prompter, const std::string& digitos,
                                 const EscolhaRegime& regime = {});
+
+// The month an import needs, created without a question on `db` (inside
+// the caller's transaction) when the declarant does not have it: regime "N",
+// no reduction, neither generated, correcting nor transmitted; with the row
+// of documents of services taken ("D", "0") when `comServicosTomados`.
+// True when it was created.
+bool GaranteMesImportado(Database& db, const std::string& cnpjCpf, const std::string& ccm, const Date& mes,
+                         bool comServicosTomados);
+// The declared service an import needs (family "N" or "I"), created with
+// its movement and estimate flags "N" when missing.
+void GaranteServicoImportado(Database& db, const std::string& cnpjCpf, const std::string& ccm, const Date& mes,
+                             const std::string& tpDf, const std::string& nrServ);
 
 // The regimes a qualification may choose ("N", "F", "M"); the first listed is
 // the default. Qualifications 4 and 5 cannot change the regime.

@@ -4,10 +4,10 @@
 
 #include <map>
 
-#include "fixed_width/windows1252.h"
 #include "interchange/invoice_line_check.h"
 #include "interchange/line_layouts.h"
 #include "support/fixture.h"
+#include "support/text_lines.h"
 
 namespace zim {
 namespace {
@@ -20,46 +20,16 @@ void PrintTo(const EntradaDaLinha& e, std::ostream* os) { *os << int(e.tipo) << 
 
 namespace {
 
-// A line of the variant with each field's text (UTF-8) at its place,
-// left-aligned as the file writes it.
-std::string linha(const std::map<std::string, std::string>& campos, bool comEstado) {
-    std::string l(TamanhoDaLinha(kLinhaNotaEmitida, comEstado), ' ');
-    for (const auto& [campo, valor] : campos) {
-        const PosicaoNaLinha p = PosicaoDoCampo(kLinhaNotaEmitida, campo, comEstado);
-        EXPECT_NE(p.posicao, 0u) << campo;
-        const std::string bytes = *ParaWindows1252(valor);
-        l.replace(p.posicao - 1, bytes.size(), bytes);
-    }
-    return l;
-}
-
-// An NFS of series A to a taker in the municipality, which every check accepts.
-std::map<std::string, std::string> notaBoa(const std::string& dia = "15/04/2006") {
-    return {{"CD_CNPJ_CPF_DEC", "11222333000181"},
-            {"TP_NF", "NFS"},
-            {"TP_SERIE_NF", "A"},
-            {"NR_NF", "00000010"},
-            {"NR_SERV", "01011"},
-            {"IN_SIT_NF", "T"},
-            {"DT_EMIS_NF", dia},
-            {"VL_NF", "000000000100000"},
-            {"VL_ISS_TOM", "000000000000000"},
-            {"CD_CNPJ_CPF_TOM", "11444777000161"},
-            {"SG_ESTADO_NF", "ZR"},
-            {"NM_MUNI_NF", "ÁGUA ROXA"},
-            {"NR_NF_FINAL", "00000000"}};
-}
-
 class InvoiceLineCheck : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(w.updateReference()); }
     std::vector<EntradaDaLinha> confere(std::map<std::string, std::string> mudancas, bool comEstado = true,
                                         bool fora = false) {
-        auto campos = notaBoa(comEstado ? "15/04/2006" : "15/03/2006");
+        auto campos = test::NotaBoa(10, comEstado ? "15/04/2006" : "15/03/2006");
         for (auto& [campo, valor] : mudancas) campos[campo] = valor;
         if (!comEstado) campos.erase("SG_ESTADO_NF");
         ConferenciaDeNotas conferencia(w.dtm->DBZIM);
-        return conferencia.confere(linha(campos, comEstado), {"11222333000181", "12345679", fora}, nota);
+        return conferencia.confere(test::LinhaDe(kLinhaNotaEmitida, campos, comEstado), {"11222333000181", "12345679", fora}, nota);
     }
     test::ZimWorld w;
     NotaDaLinha nota;

@@ -1,0 +1,60 @@
+#include "cli/import_commands.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "app/startup.h"
+#include "base/errors.h"
+#include "cli/cli_prompter.h"
+#include "cli/options.h"
+#include "interchange/text_import.h"
+#include "store/dtm.h"
+
+namespace zim {
+
+namespace {
+
+// --ccm must name a registered declarant's CCM ("SEM CCM" or "0" for none)
+// before any file is read.
+std::optional<std::string> ccmDasOpcoes(Database& db, const Opcoes& o) {
+    auto ccm = o.valor("ccm");
+    if (!ccm) return std::nullopt;
+    if (*ccm == SemCcm) *ccm = "0";
+    if (!db.scalar("SELECT COUNT(*) FROM declarante WHERE CD_CCM_DEC = ?", {*ccm}).asInt())
+        throw UsoIncorreto("--ccm " + *o.valor("ccm") + " não é o CCM de nenhum declarante cadastrado");
+    return ccm;
+}
+
+}  // namespace
+
+int ComandoImportar(Sistema& sistema, const std::string& tipo, const Opcoes& o) {
+    if (tipo != "notas") throw UsoIncorreto("a importação de " + tipo + " ainda não existe; use importar notas");
+    if (o.palavras.empty()) throw UsoIncorreto("informe os arquivos a importar");
+    Database& db = sistema.dtm->DBZIM;
+    const auto ccm = ccmDasOpcoes(db, o);
+
+    OpcoesDeImportacao opcoes;
+    opcoes.tipo = TipoDeLinha::NotaEmitida;
+    opcoes.escreve = [](const std::string& texto) { std::cout << CliPrompter::plain(texto) << "\n"; };
+    opcoes.escolheCcm = [&ccm](const std::string& id, const std::vector<std::string>& ccms) -> std::optional<std::string> {
+        if (ccm) {
+            const std::string comoListado = *ccm == "0" ? std::string(SemCcm) : *ccm;
+            if (std::find(ccms.begin(), ccms.end(), comoListado) != ccms.end()) return comoListado;
+        }
+        std::cerr << "zim-cli: Há mais de um declarante com o CNPJ/CPF " << id
+                  << (ccm ? " e nenhum tem o CCM de --ccm" : "; informe qual com --ccm") << ".\n";
+        return std::nullopt;
+    };
+    bool todos = true;
+    for (const std::string& arquivo : o.palavras) {
+        try {
+            todos = ImportaArquivoTexto(db, arquivo, opcoes).importado && todos;
+        } catch (...) {
+            std::cerr << "zim-cli: Erro: " << CliPrompter::plain(textOfCurrentException()) << "\n";
+            todos = false;
+        }
+    }
+    return todos ? 0 : 1;
+}
+
+}  // namespace zim

@@ -1,0 +1,305 @@
+#include "interchange/text_import.h"
+
+#include <map>
+
+#include "base/errors.h"
+#include "base/progress.h"
+#include "declarants/months.h"
+#include "domain/identifiers.h"
+#include "fixed_width/cells.h"
+#include "interchange/invoice_line_check.h"
+#include "interchange/text_reader.h"
+#include "store/database.h"
+
+namespace zim {
+
+namespace {
+
+// The run of lines a declarant with several CCMs was given a CCM for.
+struct Trecho {
+    std::uint64_t primeiraLinha;  // report number of its first line
+    std::string identificador, ccm;
+};
+
+std::string semBrancos(std::string_view s) { return std::string(celula::LeTexto(s)); }
+
+// The declarant of a line: characters 1 to 14 when they are a CNPJ, else
+// characters 4 to 14 (a CPF written after "000").
+std::string identificadorDaLinha(const std::string& linha) {
+    const std::string campo = semBrancos(celula::Corta(linha, 1, 14));
+    if (VerificaCNPJ(campo)) return campo;
+    return semBrancos(celula::Corta(linha, 4, 11));
+}
+
+class Importacao {
+public:
+    Importacao(Database& db, const std::string& caminho, const OpcoesDeImportacao& o)
+        : db_(db), caminho_(caminho), o_(o), notas_(db) {}
+
+    ResultadoDaImportacao executa() {
+        escreve("Analisando arquivo ...");
+        escreve("");
+        if (!analisa()) return {};
+        return carrega();
+    }
+
+private:
+    void escreve(const std::string& texto) {
+        if (o_.escreve) o_.escreve(texto);
+    }
+    void entrada(const std::string& texto) {
+        escreve(texto);
+        escreve("");
+    }
+    void contaErro(std::uint64_t n, const std::string& mensagem) {
+        entrada("Registro: " + std::to_string(n) + " Erro: " + std::to_string(++erros_) + mensagem);
+    }
+    void contaAviso(std::uint64_t n, const std::string& mensagem) {
+        entrada("Registro: " + std::to_string(n) + " Aviso: " + std::to_string(++avisos_) + mensagem);
+    }
+    bool cancelado() const { return o_.progresso && o_.progresso->cancelled(); }
+    void progride(const LeitorDeLinhas& leitor) {
+        if (o_.progresso && leitor.tamanho() > 0)
+            o_.progresso->setPosition(int(leitor.bytesLidos() * 100 / leitor.tamanho()));
+    }
+
+    // --- analysis ---------------------------------------------------------------------
+
+    bool analisa() {
+        LeitorDeLinhas leitor(caminho_);
+        if (o_.progresso) o_.progresso->start("Analisando arquivo ...", 100);
+        LeitorDeLinhas::Linha l;
+        std::uint64_t n = 0;
+        std::string atual = "PRIMEIRO";
+        while (leitor.proxima(l)) {
+            if (erros_ > 50) {
+                escreve("Importação cancelada! Total de erros superior a 50.");
+                return false;
+            }
+            if (l.erro.empty() && l.texto.empty()) continue;  // empty lines are not numbered
+            ++n;
+            progride(leitor);
+            if (cancelado()) {
+                escreve("Importação cancelada!");
+                return false;
+            }
+            if (!l.erro.empty()) {
+                contaErro(n, "- A linha " + l.erro + ".");
+                return false;
+            }
+            if (!confereTamanho(n, l.texto)) return false;
+            const std::string id = identificadorDaLinha(l.texto);
+            const bool novoTrecho = id != atual;
+            atual = id;
+            confereIdentificador(n, l.texto, id);
+            const auto declarantes = declarantesDe(id);
+            if (declarantes.empty()) {
+                contaErro(n, "- Declarante não está cadastrado. Cadastre este declarante no sistema antes de importar os "
+                        "dados.");
+                continue;
+            }
+            if (novoTrecho && !escolheCcm(n, id, declarantes)) return false;
+            if (!confereLinha(n, l.texto, id)) return false;
+        }
+        if (leitor.mudouDesdeAAbertura()) {
+            contaErro(n, "- O arquivo foi alterado por outro programa durante a importação. Importe-o de novo.");
+            return false;
+        }
+        if (erros_ > 0) {
+            escreve("- Importação não poderá ser feita.");
+            return false;
+        }
+        return true;
+    }
+
+    bool confereTamanho(std::uint64_t n, const std::string& linha) {
+        const LayoutDeLinha& layout = LayoutDoTipo(o_.tipo);
+        const size_t curta = TamanhoDaLinha(layout, false), longa = TamanhoDaLinha(layout, true);
+        if (linha.size() == curta || linha.size() == longa) return true;
+        contaErro(n, "- Contém " + std::to_string(linha.size()) + " caracteres e deverá conter " + std::to_string(curta) +
+                    " caracteres para incidência inferior à 04/2006, ou " + std::to_string(longa) +
+                    " caracteres  para incidência superiores.\r\rO arquivo selecionado não corresponde à um arquivo "
+                    "de Notas Fiscais Emitidas.");
+        return false;
+    }
+
+    void confereIdentificador(std::uint64_t n, const std::string& linha, const std::string& id) {
+        if (celula::EmBranco(celula::Corta(linha, 1, 14))) {
+            contaErro(n, "- CNPJ ou CPF do declarante não preenchido.");
+        } else if (id == "00000000000000" || id == "00000000000" || id == "11111111111" || id == "11111111111111" ||
+                   (!VerificaCNPJ(id) && !VerificaCPF(id))) {
+            contaErro(n, "- CNPJ ou CPF do declarante inválido.");
+        }
+    }
+
+    struct Declarante {
+        std::string ccm;
+        bool fora;
+    };
+    std::vector<Declarante> declarantesDe(const std::string& id) {
+        auto st = db_.prepared("SELECT CD_CCM_DEC, TP_DEC FROM declarante WHERE CD_CNPJ_CPF_DEC = ? ORDER BY CD_CCM_DEC");
+        st->bind(1, id);
+        std::vector<Declarante> d;
+        while (st->step()) d.push_back({st->column(0).asString(), st->column(1).asString() == "2"});
+        return d;
+    }
+
+    // The CCM of the run of lines that begins at line `n`.
+    bool escolheCcm(std::uint64_t n, const std::string& id, const std::vector<Declarante>& declarantes) {
+        if (declarantes.size() == 1) {
+            ccm_ = declarantes[0].ccm;
+            return true;
+        }
+        std::vector<std::string> ccms;
+        for (const Declarante& d : declarantes) ccms.push_back(d.ccm == "0" ? SemCcm : d.ccm);
+        const auto escolhido = o_.escolheCcm ? o_.escolheCcm(id, ccms) : std::nullopt;
+        if (!escolhido) {
+            escreve("Importação cancelada!\r\r");
+            return false;
+        }
+        ccm_ = *escolhido == SemCcm ? "0" : *escolhido;
+        trechos_.push_back({n, id, ccm_});
+        return true;
+    }
+
+    bool confereLinha(std::uint64_t n, const std::string& linha, const std::string& id) {
+        bool fora = false;
+        for (const Declarante& d : declarantesDe(id))
+            if (d.ccm == ccm_) fora = d.fora;
+        NotaDaLinha nota;
+        for (const EntradaDaLinha& e : notas_.confere(linha, {id, ccm_, fora}, nota)) {
+            switch (e.tipo) {
+                case EntradaDaLinha::Tipo::Erro: contaErro(n, e.texto); break;
+                case EntradaDaLinha::Tipo::Aviso: contaAviso(n, e.texto); break;
+                case EntradaDaLinha::Tipo::ErroInteiro: ++erros_; [[fallthrough]];
+                case EntradaDaLinha::Tipo::EntradaInteira: entrada("Registro: " + std::to_string(n) + " " + e.texto);
+            }
+        }
+        if (erros_ == 0) return true;
+        escreve("\rArquivo não pode ser importado. Total de erros:" + std::to_string(erros_));
+        if (o_.progresso) o_.progresso->setPosition(0);
+        return false;
+    }
+
+    // --- loading ----------------------------------------------------------------------
+
+    ResultadoDaImportacao carrega() {
+        escreve("Analise concluída!");
+        escreve("");
+        escreve("Carregando arquivo ...");
+        escreve("");
+        if (o_.progresso) o_.progresso->start("Carregando arquivo ...", 100);
+        ResultadoDaImportacao r;
+        try {
+            Transaction t(db_);
+            LeitorDeLinhas leitor(caminho_);
+            LeitorDeLinhas::Linha l;
+            std::uint64_t n = 0;
+            size_t trecho = 0;
+            while (leitor.proxima(l)) {
+                if (l.texto.empty()) continue;
+                ++n;
+                progride(leitor);
+                if (cancelado()) {
+                    escreve("Importação cancelada! Nada do arquivo foi gravado.");
+                    return {};
+                }
+                while (trecho + 1 < trechos_.size() && trechos_[trecho + 1].primeiraLinha <= n) ++trecho;
+                const std::string id = identificadorDaLinha(l.texto);
+                const auto declarantes = declarantesDe(id);
+                std::string ccm = declarantes.size() == 1 ? declarantes[0].ccm : trechos_.at(trecho).ccm;
+                bool fora = false;
+                for (const Declarante& d : declarantes)
+                    if (d.ccm == ccm) fora = d.fora;
+                if (carregaNota(n, l.texto, {id, ccm, fora})) ++r.registros;
+            }
+            if (leitor.mudouDesdeAAbertura())
+                throw erro("o arquivo foi alterado por outro programa durante a importação");
+            t.commit();
+        } catch (...) {
+            escreve("Ocorreu um erro na importação do arquivo: " + textOfCurrentException());
+            return {};
+        }
+        if (o_.progresso) o_.progresso->setPosition(0);
+        escreve("");
+        escreve("Importação executada com sucesso. Total de registros importados: " + std::to_string(r.registros));
+        r.importado = true;
+        return r;
+    }
+
+    bool carregaNota(std::uint64_t n, const std::string& linha, const DeclaranteDaImportacao& d) {
+        NotaDaLinha nota;
+        notas_.confere(linha, d, nota);
+        GaranteMesImportado(db_, d.identificador, d.ccm, nota.mes, true);
+        GaranteServicoImportado(db_, d.identificador, d.ccm, nota.mes, "N", nota.servico);
+        auto existe = db_.prepared("SELECT 1 FROM nf_emitida WHERE CD_CNPJ_CPF_DEC = ? AND CD_CCM_DEC = ? AND "
+                                   "TP_NF = ? AND TP_SERIE_NF = ? AND NR_NF = ?");
+        existe->bind(1, d.identificador);
+        existe->bind(2, d.ccm);
+        existe->bind(3, nota.tipo);
+        existe->bind(4, nota.serie);
+        existe->bind(5, std::int64_t(*nota.numero));
+        if (existe->step()) {
+            entrada("Registro " + std::to_string(n) + " com dados duplicados no arquivo, foi ignorado.");
+            return false;
+        }
+        const auto texto = [](const std::string& s) { return s.empty() ? Value() : Value(s); };
+        auto st = db_.prepared(
+            "INSERT INTO nf_emitida (CD_CNPJ_CPF_DEC, CD_CCM_DEC, TP_NF, TP_SERIE_NF, NR_NF, DT_MES, TP_DF, NR_SERV, "
+            "IN_SIT_NF, DT_EMIS_NF, VL_NF, PC_ISS_NF, VL_ISS_TOM, CD_CNPJ_CPF_TOM, SG_ESTADO_NF, NM_MUNI_NF, "
+            "DC_OBS_NF) VALUES (?, ?, ?, ?, ?, ?, 'N', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        int i = 1;
+        for (const Value& v : {Value(d.identificador), Value(d.ccm), Value(nota.tipo), Value(nota.serie),
+                               Value(std::int64_t(*nota.numero)), Value(nota.mes), Value(nota.servico),
+                               Value(nota.situacao), Value(*nota.emissao), Value(nota.valor->toDouble()),
+                               Value(nota.aliquota), Value(nota.retido->toDouble()), texto(nota.tomador),
+                               texto(nota.comEstado ? nota.estado : ""), texto(nota.municipio), texto(nota.observacao)})
+            st->bind(i++, v);
+        st->step();
+        carregaComplemento(d, nota);
+        return true;
+    }
+
+    // The one complement an imported invoice gets; the others are typed.
+    void carregaComplemento(const DeclaranteDaImportacao& d, const NotaDaLinha& n) {
+        std::string k;
+        if (n.tipo == "CF") k = "CF";
+        if (n.situacao == "E" && ((n.tipo == "NFS" && n.serie == "E") || n.tipo == "NFSS")) {
+            k = "E";
+        } else {
+            if (n.situacao == "E") k = "E";
+            if (n.tipo == "NFSS") k = "NFSS";
+            if (n.tipo == "NFS" && !n.serie.empty() && n.serie[0] == 'E') k = "NFS_E";
+            if (n.situacao == "I") k = "I";
+        }
+        if (k.empty()) return;
+        auto st = db_.prepared("INSERT INTO nf_complemento (CD_CNPJ_CPF_DEC, CD_CCM_DEC, TP_NF, TP_SERIE_NF, NR_NF, "
+                               "IN_COMPL_NF, NR_NF_FINAL, DC_COMPL_NF, TP_ISEN_NF) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                               "ON CONFLICT DO NOTHING");
+        int i = 1;
+        for (const Value& v : {Value(d.identificador), Value(d.ccm), Value(n.tipo), Value(n.serie),
+                               Value(std::int64_t(*n.numero)), Value(k), Value(std::int64_t(n.numeroFinal.value_or(0))),
+                               n.complemento.empty() ? Value() : Value(n.complemento),
+                               n.objetoIsencao.empty() ? Value() : Value(n.objetoIsencao)})
+            st->bind(i++, v);
+        st->step();
+    }
+
+    Database& db_;
+    const std::string caminho_;
+    const OpcoesDeImportacao& o_;
+    ConferenciaDeNotas notas_;
+    int erros_ = 0, avisos_ = 0;
+    std::string ccm_;
+    std::vector<Trecho> trechos_;
+};
+
+}  // namespace
+
+ResultadoDaImportacao ImportaArquivoTexto(Database& db, const std::string& caminho, const OpcoesDeImportacao& o) {
+    if (o.tipo != TipoDeLinha::NotaEmitida) throw erro("A importação deste tipo de arquivo ainda não existe.");
+    Importacao importacao(db, caminho, o);
+    return importacao.executa();
+}
+
+}  // namespace zim

@@ -1,0 +1,129 @@
+// Importing issued-invoice files: the report of the analysis, the limits
+// that stop it, and the loading pass that writes a file whole or not at all.
+#include <gtest/gtest.h>
+
+#include "interchange/text_import.h"
+#include "store/dtm.h"
+#include "support/fixture.h"
+#include "support/text_lines.h"
+
+namespace zim {
+namespace {
+
+class TextImport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(w.updateReference());
+        w.addDeclarant("11222333000181", "12345679");
+    }
+    Database& db() { return w.dtm->DBZIM; }
+
+    ResultadoDaImportacao importa(const std::vector<std::string>& linhas) {
+        test::GravaLinhas(arquivo, linhas);
+        relatorio.clear();
+        OpcoesDeImportacao o;
+        o.escreve = [this](const std::string& t) { relatorio += t + "\n"; };
+        o.escolheCcm = [this](const std::string&, const std::vector<std::string>& ccms) -> std::optional<std::string> {
+            ccmsOferecidos = ccms;
+            return escolha;
+        };
+        return ImportaArquivoTexto(db(), arquivo, o);
+    }
+    static std::string nota(int numero, std::map<std::string, std::string> mudancas = {}) {
+        auto campos = test::NotaBoa(numero);
+        for (auto& [c, v] : mudancas) campos[c] = v;
+        return test::LinhaDe(kLinhaNotaEmitida, campos, true);
+    }
+    long long notas() { return w.count("nf_emitida"); }
+
+    test::ZimWorld w;
+    std::string arquivo = w.dir.str() + "/notas.txt";
+    std::string relatorio;
+    std::optional<std::string> escolha;
+    std::vector<std::string> ccmsOferecidos;
+};
+
+TEST_F(TextImport, ACleanFileIsLoadedWithItsMonthAndServices) {
+    const auto r = importa({nota(1), "", nota(2), nota(3, {{"TP_NF", "NFSS"}, {"NR_NF_FINAL", "00000009"}})});
+    EXPECT_TRUE(r.importado) << relatorio;
+    EXPECT_EQ(r.registros, 3);
+    EXPECT_EQ(notas(), 3);
+    EXPECT_EQ(w.count("nf_complemento"), 1);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM dado_fiscal WHERE DT_MES = '2006-04-01'").asInt(), 2);  // N/01011 and D/0
+    EXPECT_EQ(relatorio, "Analisando arquivo ...\n\nAnalise concluída!\n\nCarregando arquivo ...\n\n\n"
+                         "Importação executada com sucesso. Total de registros importados: 3\n");
+}
+
+TEST_F(TextImport, TheAnalysisStopsAndNothingIsWritten) {
+    std::vector<std::string> semDeclarante(52, nota(1, {{"CD_CNPJ_CPF_DEC", "11444777000161"}}));
+    const struct {
+        const char* nome;
+        std::vector<std::string> linhas;
+        std::string trecho;  // the report holds it
+    } casos[] = {
+        {"456 characters", {nota(1).substr(1)},
+         "Registro: 1 Erro: 1- Contém 456 caracteres e deverá conter 455 caracteres para incidência inferior à "
+         "04/2006, ou 457 caracteres  para incidência superiores.\r\rO arquivo selecionado não corresponde à um "
+         "arquivo de Notas Fiscais Emitidas.\n"},
+        {"error after ten clean lines",
+         {nota(1), nota(2), nota(3), nota(4), nota(5), nota(6), nota(7), nota(8), nota(9), nota(10),
+          nota(11, {{"TP_NF", ""}})},
+         "Registro: 11 Erro: 1- Tipo da Nota Fiscal deve ser preenchido.\n\nRegistro: 11 Erro: 2- Tipo da Nota "
+         "Fiscal inválido.\n\n\rArquivo não pode ser importado. Total de erros:2\n"},
+        {"unregistered declarant", {nota(1, {{"CD_CNPJ_CPF_DEC", "11444777000161"}})},
+         "Registro: 1 Erro: 1- Declarante não está cadastrado. Cadastre este declarante no sistema antes de importar "
+         "os dados.\n\n- Importação não poderá ser feita.\n"},
+        {"more than fifty errors", semDeclarante,
+         "Registro: 51 Erro: 51- Declarante não está cadastrado. Cadastre este declarante no sistema antes de "
+         "importar os dados.\n\nImportação cancelada! Total de erros superior a 50.\n"},
+        {"a binary line", {nota(1), std::string("\x01\x02", 2)}, "Registro: 2 Erro: 1- A linha contém o caractere"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_FALSE(importa(c.linhas).importado);
+        EXPECT_NE(relatorio.find(c.trecho), std::string::npos) << relatorio;
+        EXPECT_EQ(relatorio.find("Carregando"), std::string::npos);
+        EXPECT_EQ(notas(), 0);
+        EXPECT_EQ(w.count("declaracao_servico"), 0);
+    }
+}
+
+TEST_F(TextImport, DuplicatesInsideTheFileAreSkippedAndEarlierOnesFailIt) {
+    auto r = importa({nota(1), nota(2), nota(1), nota(3)});
+    EXPECT_TRUE(r.importado);
+    EXPECT_EQ(r.registros, 3);
+    EXPECT_NE(relatorio.find("Registro 3 com dados duplicados no arquivo, foi ignorado.\n"), std::string::npos);
+    // Any of them again, even in another month, fails the whole file.
+    r = importa({nota(4), nota(2, {{"DT_EMIS_NF", "15/05/2006"}})});
+    EXPECT_FALSE(r.importado);
+    EXPECT_NE(relatorio.find("Registro: 2 - Importação não poderá ser feita. Nota Fiscal já cadastrada."),
+              std::string::npos)
+        << relatorio;
+    EXPECT_EQ(notas(), 3);
+}
+
+TEST_F(TextImport, AFailureWhileLoadingLeavesNothingOfTheFile) {
+    db().exec("CREATE TRIGGER falha BEFORE INSERT ON nf_emitida WHEN NEW.NR_NF = 150 "
+              "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END");
+    std::vector<std::string> linhas;
+    for (int i = 1; i <= 200; ++i) linhas.push_back(nota(i));
+    EXPECT_FALSE(importa(linhas).importado);
+    EXPECT_NE(relatorio.find("Ocorreu um erro na importação do arquivo: "), std::string::npos) << relatorio;
+    EXPECT_EQ(notas(), 0);
+    EXPECT_EQ(w.count("declaracao_servico"), 0);
+}
+
+TEST_F(TextImport, SeveralDeclarantsOfOneCnpjAskForTheCcm) {
+    w.addDeclarant("11222333000181", "0");
+    escolha = SemCcm;
+    EXPECT_TRUE(importa({nota(1)}).importado) << relatorio;
+    EXPECT_EQ(ccmsOferecidos, (std::vector<std::string>{SemCcm, "12345679"}));
+    EXPECT_EQ(db().scalar("SELECT CD_CCM_DEC FROM nf_emitida").asString(), "0");
+    escolha.reset();
+    EXPECT_FALSE(importa({nota(2)}).importado);
+    EXPECT_NE(relatorio.find("Importação cancelada!\r\r"), std::string::npos);
+    EXPECT_EQ(notas(), 1);
+}
+
+}  // namespace
+}  // namespace zim
