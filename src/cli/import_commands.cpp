@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <map>
 
 #include "app/startup.h"
 #include "base/errors.h"
@@ -28,13 +29,23 @@ std::optional<std::string> ccmDasOpcoes(Database& db, const Opcoes& o) {
 }  // namespace
 
 int ComandoImportar(Sistema& sistema, const std::string& tipo, const Opcoes& o) {
-    if (tipo != "notas") throw UsoIncorreto("a importação de " + tipo + " ainda não existe; use importar notas");
+    static const std::map<std::string, TipoDeLinha> kTipos = {{"notas", TipoDeLinha::NotaEmitida},
+                                                              {"bilhetes", TipoDeLinha::Bilhete}};
+    const auto qual = kTipos.find(tipo);
+    if (qual == kTipos.end())
+        throw UsoIncorreto("a importação de " + tipo + " ainda não existe; use importar notas ou importar bilhetes");
     if (o.palavras.empty()) throw UsoIncorreto("informe os arquivos a importar");
     Database& db = sistema.dtm->DBZIM;
     const auto ccm = ccmDasOpcoes(db, o);
 
     OpcoesDeImportacao opcoes;
-    opcoes.tipo = TipoDeLinha::NotaEmitida;
+    opcoes.tipo = qual->second;
+    // The existing-data question: --sim answers Yes, its absence No.
+    opcoes.pergunta = [sim = o.sinal("sim")](const std::string& pergunta) {
+        std::cerr << "zim-cli: Pergunta: " << CliPrompter::plain(pergunta) << "\n(resposta: "
+                  << (sim ? "Sim" : "Não; use --sim para responder Sim") << ")\n";
+        return sim;
+    };
     opcoes.escreve = [](const std::string& texto) { std::cout << CliPrompter::plain(texto) << "\n"; };
     opcoes.escolheCcm = [&ccm](const std::string& id, const std::vector<std::string>& ccms) -> std::optional<std::string> {
         if (ccm) {

@@ -4,10 +4,9 @@
 
 #include "base/errors.h"
 #include "base/progress.h"
-#include "declarants/months.h"
 #include "domain/identifiers.h"
 #include "fixed_width/cells.h"
-#include "interchange/invoice_line_check.h"
+#include "interchange/line_kind.h"
 #include "interchange/text_reader.h"
 #include "store/database.h"
 
@@ -31,10 +30,20 @@ std::string identificadorDaLinha(const std::string& linha) {
     return semBrancos(celula::Corta(linha, 4, 11));
 }
 
+std::unique_ptr<LinhasDoTipo> linhasDoTipo(TipoDeLinha tipo, Database& db) {
+    switch (tipo) {
+        case TipoDeLinha::NotaEmitida: return LinhasDeNotas(db);
+        case TipoDeLinha::Bilhete: return LinhasDeBilhetes(db);
+        default: throw erro("A importação deste tipo de arquivo ainda não existe.");
+    }
+}
+
 class Importacao {
 public:
     Importacao(Database& db, const std::string& caminho, const OpcoesDeImportacao& o)
-        : db_(db), caminho_(caminho), o_(o), notas_(db) {}
+        : db_(db), caminho_(caminho), o_(o), tipo_(linhasDoTipo(o.tipo, db)) {
+        pergunta_.pergunta = o.pergunta;
+    }
 
     ResultadoDaImportacao executa() {
         escreve("Analisando arquivo ...");
@@ -91,6 +100,7 @@ private:
             const std::string id = identificadorDaLinha(l.texto);
             const bool novoTrecho = id != atual;
             atual = id;
+            if (novoTrecho) pergunta_.primeiraLinhaDoDeclarante = true;
             confereIdentificador(n, l.texto, id);
             const auto declarantes = declarantesDe(id);
             if (declarantes.empty()) {
@@ -113,13 +123,8 @@ private:
     }
 
     bool confereTamanho(std::uint64_t n, const std::string& linha) {
-        const LayoutDeLinha& layout = LayoutDoTipo(o_.tipo);
-        const size_t curta = TamanhoDaLinha(layout, false), longa = TamanhoDaLinha(layout, true);
-        if (linha.size() == curta || linha.size() == longa) return true;
-        contaErro(n, "- Contém " + std::to_string(linha.size()) + " caracteres e deverá conter " + std::to_string(curta) +
-                    " caracteres para incidência inferior à 04/2006, ou " + std::to_string(longa) +
-                    " caracteres  para incidência superiores.\r\rO arquivo selecionado não corresponde à um arquivo "
-                    "de Notas Fiscais Emitidas.");
+        if (tipo_->tamanhoAceito(linha.size())) return true;
+        contaErro(n, tipo_->mensagemDeTamanho(linha.size()));
         return false;
     }
 
@@ -166,8 +171,7 @@ private:
         bool fora = false;
         for (const Declarante& d : declarantesDe(id))
             if (d.ccm == ccm_) fora = d.fora;
-        NotaDaLinha nota;
-        for (const EntradaDaLinha& e : notas_.confere(linha, {id, ccm_, fora}, nota)) {
+        for (const EntradaDaLinha& e : tipo_->confere(linha, {id, ccm_, fora}, pergunta_)) {
             switch (e.tipo) {
                 case EntradaDaLinha::Tipo::Erro: contaErro(n, e.texto); break;
                 case EntradaDaLinha::Tipo::Aviso: contaAviso(n, e.texto); break;
@@ -211,7 +215,8 @@ private:
                 bool fora = false;
                 for (const Declarante& d : declarantes)
                     if (d.ccm == ccm) fora = d.fora;
-                if (carregaNota(n, l.texto, {id, ccm, fora})) ++r.registros;
+                if (tipo_->carrega(n, l.texto, {id, ccm, fora}, [this](const std::string& t) { entrada(t); }))
+                    ++r.registros;
             }
             if (leitor.mudouDesdeAAbertura())
                 throw erro("o arquivo foi alterado por outro programa durante a importação");
@@ -227,68 +232,11 @@ private:
         return r;
     }
 
-    bool carregaNota(std::uint64_t n, const std::string& linha, const DeclaranteDaImportacao& d) {
-        NotaDaLinha nota;
-        notas_.confere(linha, d, nota);
-        GaranteMesImportado(db_, d.identificador, d.ccm, nota.mes, true);
-        GaranteServicoImportado(db_, d.identificador, d.ccm, nota.mes, "N", nota.servico);
-        auto existe = db_.prepared("SELECT 1 FROM nf_emitida WHERE CD_CNPJ_CPF_DEC = ? AND CD_CCM_DEC = ? AND "
-                                   "TP_NF = ? AND TP_SERIE_NF = ? AND NR_NF = ?");
-        existe->bind(1, d.identificador);
-        existe->bind(2, d.ccm);
-        existe->bind(3, nota.tipo);
-        existe->bind(4, nota.serie);
-        existe->bind(5, std::int64_t(*nota.numero));
-        if (existe->step()) {
-            entrada("Registro " + std::to_string(n) + " com dados duplicados no arquivo, foi ignorado.");
-            return false;
-        }
-        const auto texto = [](const std::string& s) { return s.empty() ? Value() : Value(s); };
-        auto st = db_.prepared(
-            "INSERT INTO nf_emitida (CD_CNPJ_CPF_DEC, CD_CCM_DEC, TP_NF, TP_SERIE_NF, NR_NF, DT_MES, TP_DF, NR_SERV, "
-            "IN_SIT_NF, DT_EMIS_NF, VL_NF, PC_ISS_NF, VL_ISS_TOM, CD_CNPJ_CPF_TOM, SG_ESTADO_NF, NM_MUNI_NF, "
-            "DC_OBS_NF) VALUES (?, ?, ?, ?, ?, ?, 'N', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        int i = 1;
-        for (const Value& v : {Value(d.identificador), Value(d.ccm), Value(nota.tipo), Value(nota.serie),
-                               Value(std::int64_t(*nota.numero)), Value(nota.mes), Value(nota.servico),
-                               Value(nota.situacao), Value(*nota.emissao), Value(nota.valor->toDouble()),
-                               Value(nota.aliquota), Value(nota.retido->toDouble()), texto(nota.tomador),
-                               texto(nota.comEstado ? nota.estado : ""), texto(nota.municipio), texto(nota.observacao)})
-            st->bind(i++, v);
-        st->step();
-        carregaComplemento(d, nota);
-        return true;
-    }
-
-    // The one complement an imported invoice gets; the others are typed.
-    void carregaComplemento(const DeclaranteDaImportacao& d, const NotaDaLinha& n) {
-        std::string k;
-        if (n.tipo == "CF") k = "CF";
-        if (n.situacao == "E" && ((n.tipo == "NFS" && n.serie == "E") || n.tipo == "NFSS")) {
-            k = "E";
-        } else {
-            if (n.situacao == "E") k = "E";
-            if (n.tipo == "NFSS") k = "NFSS";
-            if (n.tipo == "NFS" && !n.serie.empty() && n.serie[0] == 'E') k = "NFS_E";
-            if (n.situacao == "I") k = "I";
-        }
-        if (k.empty()) return;
-        auto st = db_.prepared("INSERT INTO nf_complemento (CD_CNPJ_CPF_DEC, CD_CCM_DEC, TP_NF, TP_SERIE_NF, NR_NF, "
-                               "IN_COMPL_NF, NR_NF_FINAL, DC_COMPL_NF, TP_ISEN_NF) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                               "ON CONFLICT DO NOTHING");
-        int i = 1;
-        for (const Value& v : {Value(d.identificador), Value(d.ccm), Value(n.tipo), Value(n.serie),
-                               Value(std::int64_t(*n.numero)), Value(k), Value(std::int64_t(n.numeroFinal.value_or(0))),
-                               n.complemento.empty() ? Value() : Value(n.complemento),
-                               n.objetoIsencao.empty() ? Value() : Value(n.objetoIsencao)})
-            st->bind(i++, v);
-        st->step();
-    }
-
     Database& db_;
     const std::string caminho_;
     const OpcoesDeImportacao& o_;
-    ConferenciaDeNotas notas_;
+    std::unique_ptr<LinhasDoTipo> tipo_;
+    PerguntaDaImportacao pergunta_;
     int erros_ = 0, avisos_ = 0;
     std::string ccm_;
     std::vector<Trecho> trechos_;
@@ -297,7 +245,6 @@ private:
 }  // namespace
 
 ResultadoDaImportacao ImportaArquivoTexto(Database& db, const std::string& caminho, const OpcoesDeImportacao& o) {
-    if (o.tipo != TipoDeLinha::NotaEmitida) throw erro("A importação deste tipo de arquivo ainda não existe.");
     Importacao importacao(db, caminho, o);
     return importacao.executa();
 }

@@ -5,7 +5,7 @@
 // is either in or not at all. The report grows line by line through
 // `escreve`, as the import window shows it.
 //
-// So far the issued-invoice files (kind 1).
+// So far the issued-invoice files (kind 1) and the ticket files (kind 2).
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -27,6 +27,8 @@ struct OpcoesDeImportacao {
     // as the window lists them ("SEM CCM" for "0"); nullopt cancels.
     std::function<std::optional<std::string>(const std::string& identificador, const std::vector<std::string>& ccms)>
         escolheCcm;
+    // The existing-data question (tickets, documents): true for Yes.
+    std::function<bool(const std::string&)> pergunta;
     Progress* progresso = nullptr;  // its cancelled() stops the import
 };
 

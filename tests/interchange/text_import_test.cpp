@@ -127,3 +127,89 @@ TEST_F(TextImport, SeveralDeclarantsOfOneCnpjAskForTheCcm) {
 
 }  // namespace
 }  // namespace zim
+
+namespace zim {
+namespace {
+
+// A batch of tickets of the company's ticket service 12021 ("dd/mm/aaaa").
+std::string bilhete(std::map<std::string, std::string> mudancas = {}) {
+    std::map<std::string, std::string> campos = {
+        {"CD_CNPJ_CPF_DEC", "11222333000181"}, {"NR_SERV", "12021"},     {"TP_ING", "C"},
+        {"DT_ING", "15/04/2006"},              {"NR_INI_ING", "00000010"}, {"NR_FIM_ING", "00000019"},
+        {"QT_ING", "00000010"},                {"VL_ING", "000000000001000"}, {"NR_GUIA_ING", "00000000"},
+        {"IN_SIT_ING", "T"}};
+    for (auto& [c, v] : mudancas) campos[c] = v;
+    return test::LinhaDe(kLinhaBilhete, campos, false);
+}
+
+class TicketImport : public TextImport {
+protected:
+    ResultadoDaImportacao importaBilhetes(const std::vector<std::string>& linhas) {
+        test::GravaLinhas(arquivo, linhas);
+        relatorio.clear();
+        OpcoesDeImportacao o;
+        o.tipo = TipoDeLinha::Bilhete;
+        o.escreve = [this](const std::string& t) { relatorio += t + "\n"; };
+        o.pergunta = [this](const std::string& p) {
+            perguntas.push_back(p);
+            return resposta;
+        };
+        return ImportaArquivoTexto(db(), arquivo, o);
+    }
+    std::vector<std::string> perguntas;
+    bool resposta = true;
+};
+
+TEST_F(TicketImport, EachLineIsCheckedThenTheBatchesAreStored) {
+    const struct {
+        const char* nome;
+        std::map<std::string, std::string> mudancas;
+        std::string erro;  // the report's first error, or empty when the line passes
+    } casos[] = {
+        {"authorised, price 0", {{"TP_ING", "H"}, {"VL_ING", "000000000000000"}, {"NR_GUIA_ING", "00000077"}}, ""},
+        {"consumed, authorisation 0", {}, ""},
+        {"consumed, price 0", {{"VL_ING", "000000000000000"}}, "- Preço do bilhete deve ser maior que zero."},
+        {"quantity 11 for 10 numbers", {{"QT_ING", "00000011"}},
+         "- Quantidade de bilhete não pode ser maior que o intervalo da numeração."},
+        {"authorised without authorisation", {{"TP_ING", "H"}},
+         "- Número da Autorização do bilhete deve ser maior que zero."},
+        {"unknown kind", {{"TP_ING", "X"}}, "- Tipo de bilhete inválido."},
+        {"last before first", {{"NR_FIM_ING", "00000009"}, {"QT_ING", "00000001"}},
+         "- Número final do bilhete deve ser maior que o número inicial."},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        db().exec("DELETE FROM ingresso");
+        const bool importado = importaBilhetes({bilhete(c.mudancas)}).importado;
+        EXPECT_EQ(importado, c.erro.empty()) << relatorio;
+        if (!c.erro.empty()) {
+            EXPECT_NE(relatorio.find("Erro: 1" + c.erro), std::string::npos) << relatorio;
+        }
+    }
+    EXPECT_FALSE(importaBilhetes({bilhete().substr(1)}).importado);
+    EXPECT_NE(relatorio.find("- Contém 277 caracteres e deverá conter 278 caracteres."), std::string::npos);
+}
+
+TEST_F(TicketImport, TicketsAlreadyInTheMonthAreAskedAboutOncePerRun) {
+    const std::string abril = bilhete(), maio = bilhete({{"DT_ING", "15/05/2006"}, {"IN_SIT_ING", "F"}});
+    EXPECT_TRUE(importaBilhetes({abril, maio}).importado) << relatorio;
+    EXPECT_TRUE(perguntas.empty());
+    EXPECT_EQ(db().scalar("SELECT PC_ISS_ING FROM ingresso WHERE DT_MES = '2006-05-01'").asDouble(), 0.0);
+    EXPECT_GT(db().scalar("SELECT PC_ISS_ING FROM ingresso WHERE DT_MES = '2006-04-01'").asDouble(), 0.0);
+
+    EXPECT_TRUE(importaBilhetes({abril, maio}).importado);  // Yes: the tickets are there twice
+    EXPECT_EQ(perguntas.size(), 1u);
+    EXPECT_EQ(w.count("ingresso"), 4);
+
+    perguntas.clear();
+    resposta = false;
+    EXPECT_FALSE(importaBilhetes({abril, maio}).importado);
+    EXPECT_EQ(perguntas.size(), 1u);
+    EXPECT_NE(relatorio.find("Registro: 1 Erro: 1- Importação não poderá ser feita. Bilhetes deste mês já cadastrados."),
+              std::string::npos)
+        << relatorio;
+    EXPECT_EQ(w.count("ingresso"), 4);
+}
+
+}  // namespace
+}  // namespace zim
