@@ -16,11 +16,11 @@
 namespace zim {
 
 // One entry of the import's report about a line. Errors and warnings are
-// numbered by the report ("Registro: {n} Erro: {k}- ..."); a whole entry is
-// printed as it stands after "Registro: {n} "; an error entry counts as an
-// error too.
+// numbered by the report ("Registro: {n} Erro: {k}- ..."; some warnings of
+// documents read "Aviso : {k}", with a blank); a whole entry is printed as
+// it stands after "Registro: {n} "; an error entry counts as an error too.
 struct EntradaDaLinha {
-    enum class Tipo { Erro, Aviso, EntradaInteira, ErroInteiro };
+    enum class Tipo { Erro, Aviso, AvisoComEspaco, EntradaInteira, ErroInteiro };
     Tipo tipo;
     std::string texto;  // UTF-8
     friend bool operator==(const EntradaDaLinha&, const EntradaDaLinha&) = default;

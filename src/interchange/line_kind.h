@@ -45,5 +45,6 @@ public:
 // The kinds so far.
 std::unique_ptr<LinhasDoTipo> LinhasDeNotas(Database& db);
 std::unique_ptr<LinhasDoTipo> LinhasDeBilhetes(Database& db);
+std::unique_ptr<LinhasDoTipo> LinhasDeDocumentos(Database& db);
 
 }  // namespace zim

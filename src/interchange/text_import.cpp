@@ -34,6 +34,7 @@ std::unique_ptr<LinhasDoTipo> linhasDoTipo(TipoDeLinha tipo, Database& db) {
     switch (tipo) {
         case TipoDeLinha::NotaEmitida: return LinhasDeNotas(db);
         case TipoDeLinha::Bilhete: return LinhasDeBilhetes(db);
+        case TipoDeLinha::DocumentoRecebido: return LinhasDeDocumentos(db);
         default: throw erro("A importação deste tipo de arquivo ainda não existe.");
     }
 }
@@ -63,8 +64,8 @@ private:
     void contaErro(std::uint64_t n, const std::string& mensagem) {
         entrada("Registro: " + std::to_string(n) + " Erro: " + std::to_string(++erros_) + mensagem);
     }
-    void contaAviso(std::uint64_t n, const std::string& mensagem) {
-        entrada("Registro: " + std::to_string(n) + " Aviso: " + std::to_string(++avisos_) + mensagem);
+    void contaAviso(std::uint64_t n, const std::string& mensagem, const char* rotulo = " Aviso: ") {
+        entrada("Registro: " + std::to_string(n) + rotulo + std::to_string(++avisos_) + mensagem);
     }
     bool cancelado() const { return o_.progresso && o_.progresso->cancelled(); }
     void progride(const LeitorDeLinhas& leitor) {
@@ -175,6 +176,7 @@ private:
             switch (e.tipo) {
                 case EntradaDaLinha::Tipo::Erro: contaErro(n, e.texto); break;
                 case EntradaDaLinha::Tipo::Aviso: contaAviso(n, e.texto); break;
+                case EntradaDaLinha::Tipo::AvisoComEspaco: contaAviso(n, e.texto, " Aviso : "); break;
                 case EntradaDaLinha::Tipo::ErroInteiro: ++erros_; [[fallthrough]];
                 case EntradaDaLinha::Tipo::EntradaInteira: entrada("Registro: " + std::to_string(n) + " " + e.texto);
             }

@@ -213,3 +213,84 @@ TEST_F(TicketImport, TicketsAlreadyInTheMonthAreAskedAboutOncePerRun) {
 
 }  // namespace
 }  // namespace zim
+
+namespace zim {
+namespace {
+
+// A document of services taken from a provider of another municipality, in 04/2006.
+std::string documento(std::map<std::string, std::string> mudancas = {}, bool comEstado = true) {
+    std::map<std::string, std::string> campos = {
+        {"CD_CNPJ_CPF_DEC", "11222333000181"}, {"TP_DOC", "NFS"},  {"TP_SERIE_DOC", "A"},
+        {"NR_DOC", "00000015"},                {"DT_EMIS_DOC", "10/04/2006"}, {"VL_DOC", "000000000100000"},
+        {"NR_SERV_DOC", "00000"},              {"VL_BASE_DOC", "000000000000000"},
+        {"CD_CNPJ_CPF_PRES", "11444777000161"}, {"SG_ESTADO_DOC", "ZR"}, {"NM_MUNI_DOC", "ÁGUA ROXA"}};
+    for (auto& [c, v] : mudancas) campos[c] = v;
+    return test::LinhaDe(kLinhaDocumentoRecebido, campos, comEstado);
+}
+
+class DocumentImport : public TicketImport {
+protected:
+    ResultadoDaImportacao importaDocumentos(const std::vector<std::string>& linhas) {
+        test::GravaLinhas(arquivo, linhas);
+        relatorio.clear();
+        OpcoesDeImportacao o;
+        o.tipo = TipoDeLinha::DocumentoRecebido;
+        o.escreve = [this](const std::string& t) { relatorio += t + "\n"; };
+        o.pergunta = [this](const std::string& p) {
+            perguntas.push_back(p);
+            return resposta;
+        };
+        return ImportaArquivoTexto(db(), arquivo, o);
+    }
+};
+
+TEST_F(DocumentImport, EachLineIsCheckedThenTheDocumentsAreStored) {
+    const struct {
+        const char* nome;
+        std::map<std::string, std::string> mudancas;
+        std::string entrada;  // a report entry, or empty
+        bool importado;
+    } casos[] = {
+        {"RPA numbered 0", {{"TP_DOC", "RPA"}, {"NR_DOC", "00000000"}}, "", true},
+        {"NFS numbered 0", {{"NR_DOC", "00000000"}}, "Erro: 1- Número do Documento deve ser maior que zero.", false},
+        {"base without collection", {{"VL_BASE_DOC", "000000000000100"}},
+         "Erro: 1- Valor da base de cálculo deve ser zero para documento que não tem recolhimento!", false},
+        {"base below the value", {{"NR_SERV_DOC", "90010"}, {"VL_BASE_DOC", "000000000050000"}},
+         "Aviso : 1- Valor da base de cálculo está diferente do valor do documento.", true},
+        {"CPF without its zeros", {{"CD_CNPJ_CPF_PRES", "11144477735"}},
+         "Aviso: 1- CNPJ ou CPF do prestador inválido.", true},
+        {"abroad without provider", {{"CD_CNPJ_CPF_PRES", ""}, {"SG_ESTADO_DOC", "EX"}, {"NM_MUNI_DOC", "EXTERIOR"}},
+         "", true},
+        {"provider is the declarant", {{"CD_CNPJ_CPF_PRES", "11222333000181"}},
+         "Erro: 1- CNPJ ou CPF do prestador deve ser diferente do CNPJ ou CPF do declarante.", false},
+        {"unknown collection code", {{"NR_SERV_DOC", "01011"}, {"VL_BASE_DOC", "000000000100000"}},
+         "Erro: 1- Código de recolhimento do documento recebido inválido.", false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        db().exec("DELETE FROM documento_recebido");
+        EXPECT_EQ(importaDocumentos({documento(c.mudancas)}).importado, c.importado) << relatorio;
+        if (!c.entrada.empty()) {
+            EXPECT_NE(relatorio.find("Registro: 1 " + c.entrada), std::string::npos) << relatorio;
+        }
+    }
+    db().exec("DELETE FROM documento_recebido");
+    EXPECT_TRUE(importaDocumentos({documento({{"TP_DOC", "NFFS"}, {"TP_SERIE_DOC", ""},
+                                              {"CD_CNPJ_CPF_PRES", "00011144477735"}})})
+                    .importado)
+        << relatorio;
+    EXPECT_EQ(db().scalar("SELECT TP_SERIE_DOC || ' ' || CD_CNPJ_CPF_PRES FROM documento_recebido").asString(),
+              "- 11144477735");
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM dado_fiscal WHERE TP_DF = 'D' AND IN_DISP_DOC IS NULL").asInt(), 1);
+}
+
+TEST_F(DocumentImport, DocumentsAlreadyInTheMonthAreAskedAbout) {
+    EXPECT_TRUE(importaDocumentos({documento()}).importado);
+    resposta = false;
+    EXPECT_FALSE(importaDocumentos({documento(), documento()}).importado);
+    EXPECT_EQ(perguntas.size(), 1u);
+    EXPECT_EQ(w.count("documento_recebido"), 1);
+}
+
+}  // namespace
+}  // namespace zim
