@@ -31,10 +31,10 @@ std::optional<std::string> ccmDasOpcoes(Database& db, const Opcoes& o) {
 int ComandoImportar(Sistema& sistema, const std::string& tipo, const Opcoes& o) {
     static const std::map<std::string, TipoDeLinha> kTipos = {{"notas", TipoDeLinha::NotaEmitida},
                                                               {"bilhetes", TipoDeLinha::Bilhete},
-                                                              {"documentos", TipoDeLinha::DocumentoRecebido}};
+                                                              {"documentos", TipoDeLinha::DocumentoRecebido},
+                                                              {"deducoes", TipoDeLinha::Deducao}};
     const auto qual = kTipos.find(tipo);
-    if (qual == kTipos.end())
-        throw UsoIncorreto("a importação de " + tipo + " ainda não existe; use importar notas, bilhetes ou documentos");
+    if (qual == kTipos.end()) throw UsoIncorreto("tipo de arquivo desconhecido: " + tipo);
     if (o.palavras.empty()) throw UsoIncorreto("informe os arquivos a importar");
     Database& db = sistema.dtm->DBZIM;
     const auto ccm = ccmDasOpcoes(db, o);

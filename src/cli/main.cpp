@@ -120,6 +120,7 @@ const std::map<std::string, FormaDoComando>& comandos() {
         {"importar notas", {"importar notas ARQUIVO... [--ccm CCM]", {"ccm"}, {}, true}},
         {"importar bilhetes", {"importar bilhetes ARQUIVO... [--ccm CCM] [--sim]", {"ccm"}, {"sim"}, true}},
         {"importar documentos", {"importar documentos ARQUIVO... [--ccm CCM] [--sim]", {"ccm"}, {"sim"}, true}},
+        {"importar deducoes", {"importar deducoes ARQUIVO... [--ccm CCM]", {"ccm"}, {}, true}},
         {"resumo devido",
          {"resumo devido --cnpj X [--ccm Y] --mes MM/aaaa [--pdf ARQUIVO]", {"cnpj", "ccm", "mes", "pdf"}, {},
           false}},

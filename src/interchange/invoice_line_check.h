@@ -20,7 +20,15 @@ namespace zim {
 // documents read "Aviso : {k}", with a blank); a whole entry is printed as
 // it stands after "Registro: {n} "; an error entry counts as an error too.
 struct EntradaDaLinha {
-    enum class Tipo { Erro, Aviso, AvisoComEspaco, EntradaInteira, ErroInteiro };
+    enum class Tipo {
+        Erro,
+        ErroComEspaco,  // "Registro : {n} Erro: {k}" (some errors of deductions)
+        ErroSemLinhaEmBranco,  // an error not followed by the empty line
+        Aviso,
+        AvisoComEspaco,
+        EntradaInteira,
+        ErroInteiro
+    };
     Tipo tipo;
     std::string texto;  // UTF-8
     friend bool operator==(const EntradaDaLinha&, const EntradaDaLinha&) = default;

@@ -42,9 +42,10 @@ public:
                          const std::function<void(const std::string&)>& entrada) = 0;
 };
 
-// The kinds so far.
+// The four kinds.
 std::unique_ptr<LinhasDoTipo> LinhasDeNotas(Database& db);
 std::unique_ptr<LinhasDoTipo> LinhasDeBilhetes(Database& db);
 std::unique_ptr<LinhasDoTipo> LinhasDeDocumentos(Database& db);
+std::unique_ptr<LinhasDoTipo> LinhasDeDeducoes(Database& db);
 
 }  // namespace zim

@@ -35,8 +35,9 @@ std::unique_ptr<LinhasDoTipo> linhasDoTipo(TipoDeLinha tipo, Database& db) {
         case TipoDeLinha::NotaEmitida: return LinhasDeNotas(db);
         case TipoDeLinha::Bilhete: return LinhasDeBilhetes(db);
         case TipoDeLinha::DocumentoRecebido: return LinhasDeDocumentos(db);
-        default: throw erro("A importação deste tipo de arquivo ainda não existe.");
+        case TipoDeLinha::Deducao: break;
     }
+    return LinhasDeDeducoes(db);
 }
 
 class Importacao {
@@ -61,8 +62,11 @@ private:
         escreve(texto);
         escreve("");
     }
-    void contaErro(std::uint64_t n, const std::string& mensagem) {
-        entrada("Registro: " + std::to_string(n) + " Erro: " + std::to_string(++erros_) + mensagem);
+    void contaErro(std::uint64_t n, const std::string& mensagem, const char* registro = "Registro: ",
+                   bool linhaEmBranco = true) {
+        const std::string texto = registro + std::to_string(n) + " Erro: " + std::to_string(++erros_) + mensagem;
+        if (linhaEmBranco) entrada(texto);
+        else escreve(texto);
     }
     void contaAviso(std::uint64_t n, const std::string& mensagem, const char* rotulo = " Aviso: ") {
         entrada("Registro: " + std::to_string(n) + rotulo + std::to_string(++avisos_) + mensagem);
@@ -175,6 +179,8 @@ private:
         for (const EntradaDaLinha& e : tipo_->confere(linha, {id, ccm_, fora}, pergunta_)) {
             switch (e.tipo) {
                 case EntradaDaLinha::Tipo::Erro: contaErro(n, e.texto); break;
+                case EntradaDaLinha::Tipo::ErroComEspaco: contaErro(n, e.texto, "Registro : "); break;
+                case EntradaDaLinha::Tipo::ErroSemLinhaEmBranco: contaErro(n, e.texto, "Registro: ", false); break;
                 case EntradaDaLinha::Tipo::Aviso: contaAviso(n, e.texto); break;
                 case EntradaDaLinha::Tipo::AvisoComEspaco: contaAviso(n, e.texto, " Aviso : "); break;
                 case EntradaDaLinha::Tipo::ErroInteiro: ++erros_; [[fallthrough]];

@@ -5,7 +5,8 @@
 // is either in or not at all. The report grows line by line through
 // `escreve`, as the import window shows it.
 //
-// So far the issued-invoice files (kind 1) and the ticket files (kind 2).
+// Four kinds: issued invoices, tickets, documents of services taken and
+// deductions of issued invoices.
 #include <cstdint>
 #include <functional>
 #include <optional>

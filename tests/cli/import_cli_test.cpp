@@ -32,7 +32,7 @@ TEST(ImportCli, ImportsInvoiceFilesAndSaysSo) {
 
     for (const std::vector<std::string>& args : {std::vector<std::string>{"importar", "notas"},
                                                  {"importar", "notas", boa, "--ccm", "99999999"},
-                                                 {"importar", "deducoes", boa}})
+                                                 {"importar", "recibos", boa}})
         EXPECT_EQ(cli(args).status, 2) << args.back();
     EXPECT_EQ(w.count("nf_emitida"), 1);
 }

@@ -294,3 +294,101 @@ TEST_F(DocumentImport, DocumentsAlreadyInTheMonthAreAskedAbout) {
 
 }  // namespace
 }  // namespace zim
+
+namespace zim {
+namespace {
+
+// A deduction of invoice NFS A 1 (04/2006: with the issuer's state).
+std::string deducao(std::map<std::string, std::string> mudancas = {}) {
+    std::map<std::string, std::string> campos = {
+        {"CD_CNPJ_CPF_DEC", "11222333000181"}, {"TP_NF", "NFS"},        {"TP_SERIE_NF", "A"},
+        {"NR_NF", "00000001"},                 {"TP_DED", "M"},         {"NM_RZSOC_DED", "MADEIREIRA"},
+        {"DT_EMIS_DED", "01/04/2006"},         {"NR_DOC_DED", "00000007"}, {"VL_DOC_DED", "000000000010000"},
+        {"CD_CNPJ_CPF_DED", "11444777000161"}, {"SG_ESTADO_DED", "ZR"}, {"NM_MUNI_DED", "ÁGUA ROXA"},
+        {"VL_DED", "000000000006000"}};
+    for (auto& [c, v] : mudancas) campos[c] = v;
+    return test::LinhaDe(kLinhaDeducao, campos, true);
+}
+
+class DeductionImport : public TextImport {
+protected:
+    void SetUp() override {
+        TextImport::SetUp();
+        // The invoices deducted from: NFS A 1 of 1.000,00 (its taker 52998224725) and a coupon.
+        ASSERT_TRUE(importa({nota(1, {{"CD_CNPJ_CPF_TOM", "00052998224725"}}),
+                             nota(2, {{"TP_NF", "CF"}, {"IN_SIT_NF", "T"}, {"DC_OBS_NF", "Z 1"},
+                                      {"NR_NF_FINAL", "00000002"}})})
+                        .importado)
+            << relatorio;
+    }
+    ResultadoDaImportacao importaDeducoes(const std::vector<std::string>& linhas) {
+        test::GravaLinhas(arquivo, linhas);
+        relatorio.clear();
+        OpcoesDeImportacao o;
+        o.tipo = TipoDeLinha::Deducao;
+        o.escreve = [this](const std::string& t) { relatorio += t + "\n"; };
+        return ImportaArquivoTexto(db(), arquivo, o);
+    }
+    double totalDeducoes() { return db().scalar("SELECT VL_DED_NF FROM nf_emitida WHERE NR_NF = 1").asDouble(); }
+};
+
+TEST_F(DeductionImport, EachLineIsCheckedAgainstItsInvoice) {
+    const struct {
+        const char* nome;
+        std::map<std::string, std::string> mudancas;
+        std::string entrada;  // a report entry, or empty when the line is imported
+    } casos[] = {
+        {"materials", {}, ""},
+        {"whole document deducted", {{"VL_DED", "000000000010000"}}, ""},
+        {"a coupon", {{"TP_NF", "CF"}, {"NR_NF", "00000002"}},
+         "Registro: 1 Erro: 1- As deduções devem ser zeradas para Cupom Fiscal."},
+        {"no such invoice", {{"NR_NF", "00000099"}},
+         "Registro: 1 Erro: 1- Nota Fiscal Tipo NFS Série A Número 99 não está cadastrada."},
+        {"more than the document", {{"VL_DED", "000000000010001"}},
+         "Registro: 1 Erro: 1- Valor da dedução deve ser menor que o valor da Nota de dedução."},
+        {"materials from the declarant", {{"CD_CNPJ_CPF_DED", "11222333000181"}}, ""},
+        {"subcontracting the declarant", {{"TP_DED", "E"}, {"CD_CNPJ_CPF_DED", "11222333000181"}},
+         "Registro: 1 Erro: 1- CNPJ ou CPF da Nota de dedução deve ser diferente do CNPJ ou CPF do declarante.\n\r"},
+        {"the invoice's taker", {{"CD_CNPJ_CPF_DED", "00052998224725"}},
+         "Registro : 1 Erro: 1- CNPJ ou CPF da Nota de dedução deve ser diferente do CNPJ ou CPF do tomador"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        db().exec("DELETE FROM deducao");
+        EXPECT_EQ(importaDeducoes({deducao(c.mudancas)}).importado, c.entrada.empty()) << relatorio;
+        if (!c.entrada.empty()) {
+            EXPECT_NE(relatorio.find(c.entrada), std::string::npos) << relatorio;
+        }
+    }
+}
+
+TEST_F(DeductionImport, TwinsAreComparedWithTheStoredOneAndTotalsGrow) {
+    ASSERT_TRUE(importaDeducoes({deducao()}).importado) << relatorio;  // materials, 60,00 of a 100,00 document
+    EXPECT_DOUBLE_EQ(totalDeducoes(), 60.0);
+    EXPECT_FALSE(importaDeducoes({deducao({{"TP_DED", "E"}, {"VL_DED", "000000000005000"}})}).importado);
+    EXPECT_NE(relatorio.find("Registro : 1 Erro: 1- A soma das deduções da Nota de dedução subempreitadas número 7 e "
+                             "Nota de dedução materiais número 7 não pode ser maior que o valor da Nota de dedução."),
+              std::string::npos)
+        << relatorio;
+    EXPECT_TRUE(importaDeducoes({deducao({{"TP_DED", "E"}, {"VL_DED", "000000000004000"}})}).importado) << relatorio;
+    EXPECT_DOUBLE_EQ(totalDeducoes(), 100.0);
+
+    // Twins inside one file are not compared; a total above the invoice is reported, not refused.
+    const auto doc = [](const char* tipo, const char* valor) {
+        return deducao({{"TP_DED", tipo}, {"NR_DOC_DED", "00000008"}, {"VL_DOC_DED", "000000000050000"},
+                        {"VL_DED", valor}});
+    };
+    EXPECT_TRUE(importaDeducoes({doc("M", "000000000040000"), doc("E", "000000000040000"),
+                                 deducao({{"NR_DOC_DED", "00000009"}, {"VL_DOC_DED", "000000000100000"},
+                                          {"VL_DED", "000000000020001"}})})
+                    .importado)
+        << relatorio;
+    EXPECT_EQ(relatorio.find("Registro 2 valor total"), std::string::npos);
+    EXPECT_NE(relatorio.find("Registro 3 valor total deduções maior que o valor da Nota Fiscal Emitida."),
+              std::string::npos)
+        << relatorio;
+    EXPECT_NEAR(totalDeducoes(), 1100.01, 1e-9);  // 100 + 400 + 400 + 200,01
+}
+
+}  // namespace
+}  // namespace zim
