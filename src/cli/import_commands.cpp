@@ -8,12 +8,22 @@
 #include "base/errors.h"
 #include "cli/cli_prompter.h"
 #include "cli/options.h"
+#include "cli/record_context.h"
+#include "interchange/text_export.h"
 #include "interchange/text_import.h"
 #include "store/dtm.h"
 
 namespace zim {
 
 namespace {
+
+const std::map<std::string, TipoDeLinha>& tiposDeArquivo() {
+    static const std::map<std::string, TipoDeLinha> t = {{"notas", TipoDeLinha::NotaEmitida},
+                                                         {"bilhetes", TipoDeLinha::Bilhete},
+                                                         {"documentos", TipoDeLinha::DocumentoRecebido},
+                                                         {"deducoes", TipoDeLinha::Deducao}};
+    return t;
+}
 
 // --ccm must name a registered declarant's CCM ("SEM CCM" or "0" for none)
 // before any file is read.
@@ -29,12 +39,8 @@ std::optional<std::string> ccmDasOpcoes(Database& db, const Opcoes& o) {
 }  // namespace
 
 int ComandoImportar(Sistema& sistema, const std::string& tipo, const Opcoes& o) {
-    static const std::map<std::string, TipoDeLinha> kTipos = {{"notas", TipoDeLinha::NotaEmitida},
-                                                              {"bilhetes", TipoDeLinha::Bilhete},
-                                                              {"documentos", TipoDeLinha::DocumentoRecebido},
-                                                              {"deducoes", TipoDeLinha::Deducao}};
-    const auto qual = kTipos.find(tipo);
-    if (qual == kTipos.end()) throw UsoIncorreto("tipo de arquivo desconhecido: " + tipo);
+    const auto qual = tiposDeArquivo().find(tipo);
+    if (qual == tiposDeArquivo().end()) throw UsoIncorreto("tipo de arquivo desconhecido: " + tipo);
     if (o.palavras.empty()) throw UsoIncorreto("informe os arquivos a importar");
     Database& db = sistema.dtm->DBZIM;
     const auto ccm = ccmDasOpcoes(db, o);
@@ -67,6 +73,22 @@ int ComandoImportar(Sistema& sistema, const std::string& tipo, const Opcoes& o) 
         }
     }
     return todos ? 0 : 1;
+}
+
+int ComandoExportar(Sistema& sistema, const std::string& tipo, const Opcoes& o) {
+    const auto qual = tiposDeArquivo().find(tipo);
+    if (qual == tiposDeArquivo().end()) throw UsoIncorreto("tipo de arquivo desconhecido: " + tipo);
+    const std::string arquivo = o.exige("arquivo");
+    const Date mes = mesInformado(o);
+    const DeclaranteAberto d = abreDeclarante(*sistema.dtm, o);
+    const ResultadoDaExportacao r = ExportaMes(sistema.dtm->DBZIM, qual->second, d.cnpj, d.ccm, mes, arquivo);
+    if (r.situacao != ResultadoDaExportacao::Situacao::Exportado) {
+        std::cerr << "zim-cli: " << r.mensagem << "\n";
+        if (!r.arquivo.empty()) std::cout << r.arquivo << "\n";
+        return 1;
+    }
+    std::cout << r.mensagem << "\n" << r.arquivo << "\n";
+    return 0;
 }
 
 }  // namespace zim

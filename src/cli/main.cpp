@@ -121,6 +121,14 @@ const std::map<std::string, FormaDoComando>& comandos() {
         {"importar bilhetes", {"importar bilhetes ARQUIVO... [--ccm CCM] [--sim]", {"ccm"}, {"sim"}, true}},
         {"importar documentos", {"importar documentos ARQUIVO... [--ccm CCM] [--sim]", {"ccm"}, {"sim"}, true}},
         {"importar deducoes", {"importar deducoes ARQUIVO... [--ccm CCM]", {"ccm"}, {}, true}},
+        {"exportar notas", {"exportar notas --cnpj X [--ccm Y] --mes MM/aaaa --arquivo ARQUIVO",
+                            {"cnpj", "ccm", "mes", "arquivo"}, {}, false}},
+        {"exportar bilhetes", {"exportar bilhetes --cnpj X [--ccm Y] --mes MM/aaaa --arquivo ARQUIVO",
+                               {"cnpj", "ccm", "mes", "arquivo"}, {}, false}},
+        {"exportar documentos", {"exportar documentos --cnpj X [--ccm Y] --mes MM/aaaa --arquivo ARQUIVO",
+                                 {"cnpj", "ccm", "mes", "arquivo"}, {}, false}},
+        {"exportar deducoes", {"exportar deducoes --cnpj X [--ccm Y] --mes MM/aaaa --arquivo ARQUIVO",
+                               {"cnpj", "ccm", "mes", "arquivo"}, {}, false}},
         {"resumo devido",
          {"resumo devido --cnpj X [--ccm Y] --mes MM/aaaa [--pdf ARQUIVO]", {"cnpj", "ccm", "mes", "pdf"}, {},
           false}},
@@ -134,7 +142,7 @@ const std::map<std::string, FormaDoComando>& comandos() {
 // Commands named by two words: a group and what to do with it.
 const std::set<std::string>& gruposDeComandos() {
     static const std::set<std::string> g = {"declarante", "mes",       "nota",   "deducao", "regime",
-                                            "bilhete",    "documento", "resumo", "importar"};
+                                            "bilhete",    "documento", "resumo", "importar", "exportar"};
     return g;
 }
 
@@ -193,6 +201,7 @@ int executa(const std::string& nome, const std::string& sub, const zim::Opcoes& 
         if (grupo == "deducao") return zim::ComandoDeducao(*sistema, prompter, sub, o);
         if (grupo == "resumo") return zim::ComandoResumo(*sistema, sub, o);
         if (grupo == "importar") return zim::ComandoImportar(*sistema, sub, o);
+        if (grupo == "exportar") return zim::ComandoExportar(*sistema, sub, o);
         if (grupo == "bilhete") return zim::ComandoBilhete(*sistema, prompter, sub, o);
         if (grupo == "documento") return zim::ComandoDocumento(*sistema, prompter, sub, o);
         return zim::ComandoNota(*sistema, prompter, sub, o);

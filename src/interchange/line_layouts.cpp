@@ -13,7 +13,7 @@ const CampoDeLinha kNotaEmitida[] = {
     {"TP_NF", Texto, 5},
     {"TP_SERIE_NF", Texto, 5},
     {"NR_NF", Inteiro, 8},
-    {"NR_SERV", Texto, 5},
+    {"NR_SERV", Codigo, 5},
     {"IN_SIT_NF", Texto, 1},
     {"DT_EMIS_NF", Data, 10},
     {"VL_NF", Centavos, 15},
@@ -30,7 +30,7 @@ const CampoDeLinha kNotaEmitida[] = {
 
 const CampoDeLinha kBilhete[] = {
     {"CD_CNPJ_CPF_DEC", Identificador, 14},
-    {"NR_SERV", Texto, 5},
+    {"NR_SERV", Codigo, 5},
     {"TP_ING", Texto, 1},
     {"DT_ING", Data, 10},
     {"NR_INI_ING", Inteiro, 8},
@@ -49,7 +49,7 @@ const CampoDeLinha kDocumentoRecebido[] = {
     {"NR_DOC", Inteiro, 8},
     {"DT_EMIS_DOC", Data, 10},
     {"VL_DOC", Centavos, 15},
-    {"NR_SERV_DOC", Texto, 5},
+    {"NR_SERV_DOC", Codigo, 5},
     {"VL_BASE_DOC", Centavos, 15},
     {"CD_CNPJ_CPF_PRES", Contraparte, 14},
     {"SG_ESTADO_DOC", Texto, 2, true},

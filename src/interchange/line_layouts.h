@@ -17,6 +17,7 @@ namespace zim {
 // How a field is written in these files (the cells of fixed_width/cells.h).
 enum class FormatoDeLinha {
     Texto,          // T: left-aligned, blank-padded; trimmed when read
+    Codigo,         // a service or collection code: read as text, written zero-filled
     Inteiro,        // Z: whole number, zero-filled (8 digits)
     Centavos,       // V: an amount as its centavos, zero-filled (15 digits)
     Data,           // D: dd/mm/yyyy

@@ -35,6 +35,20 @@ TEST(ImportCli, ImportsInvoiceFilesAndSaysSo) {
                                                  {"importar", "recibos", boa}})
         EXPECT_EQ(cli(args).status, 2) << args.back();
     EXPECT_EQ(w.count("nf_emitida"), 1);
+
+    // The month back out, as the import reads it.
+    const std::string saida = w.dir.str() + "/exportadas";
+    r = cli({"exportar", "notas", "--cnpj", "11222333000181", "--ccm", "12345679", "--mes", "04/2006", "--arquivo", saida});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Exportação concluída com sucesso\n" + saida + ".txt\n");
+    // The same line, but for the retained ISS, which the export writes left-aligned.
+    std::string esperada = test::readAll(boa);
+    esperada.replace(63, 15, "0" + std::string(14, ' '));
+    EXPECT_EQ(test::readAll(saida + ".txt"), esperada);
+    r = cli({"exportar", "bilhetes", "--cnpj", "11222333000181", "--ccm", "12345679", "--mes", "04/2006", "--arquivo",
+             saida});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "zim-cli: Não houve movimento nesta incidência.\n");
 }
 
 }  // namespace
