@@ -43,6 +43,7 @@
 #include "widgets/record_grid.h"
 #include "widgets/ui_helpers.h"
 #include "shell/windows.h"
+#include "interchange/ui/import_window.h"
 #include "transmission/ui/selection_window.h"
 #include "declaration/ui/generation_dialog.h"
 #include "widgets/guard.h"
@@ -301,6 +302,12 @@ void TfrmPrincipal::mnuImprimiProtocoloClick() {
     if (janelas_) janelas_->frmSeleciona_Arquivos->mostra(TfrmSeleciona_Arquivos::Modo::Impressao);
 }
 
+void TfrmPrincipal::mnuImportaClick(int tipoDeLinha) {
+    if (abasVisiveis() && AlteracoesPendentes(*sistema_.dtm)) return;
+    fechaDeclaranteAberto({&sistema_.dtm->tblDeclarante, &sistema_.dtm->tblDeclaracao_Servico});
+    if (janelas_) janelas_->frmImportacao->mostra(static_cast<TipoDeLinha>(tipoDeLinha));
+}
+
 void TfrmPrincipal::mnuDeclaranteClick() {
     fechaDeclaranteAberto({&sistema_.dtm->tblDeclaracao_Servico, &sistema_.dtm->tblDeclarante});
     if (!janelas_) return;
@@ -515,13 +522,15 @@ void TfrmPrincipal::criaMenus() {
                    &QAction::triggered, this, &TfrmPrincipal::mnuImprimiProtocoloClick);
 
     QMenu* importacao = addMenu("mnuImportacao", "&Importação", true);
-    for (auto [name, text, needs] :
-         {std::tuple{"mnuImportaNFE", "Importar &notas fiscais emitidas", true},
-          std::tuple{"mnuImportaIngresso", "Importar &bilhetes de diversão pública", true},
-          std::tuple{"mnuImportaDocto", "Importar &documentos relativos a Serviços Tomados", true},
-          std::tuple{"mnuImportadeducao", "Importar de&duções", true},
-          std::tuple{"mnuCarregarDeclaracao", "Importar de&claração gerada", false}})
-        proximaVersao(item(importacao, name, text, needs));
+    for (auto [name, text, tipo] :
+         {std::tuple{"mnuImportaNFE", "Importar &notas fiscais emitidas", TipoDeLinha::NotaEmitida},
+          std::tuple{"mnuImportaIngresso", "Importar &bilhetes de diversão pública", TipoDeLinha::Bilhete},
+          std::tuple{"mnuImportaDocto", "Importar &documentos relativos a Serviços Tomados",
+                     TipoDeLinha::DocumentoRecebido},
+          std::tuple{"mnuImportadeducao", "Importar de&duções", TipoDeLinha::Deducao}})
+        connectGuarded(item(importacao, name, text, true), &QAction::triggered, this,
+                       [this, tipo] { mnuImportaClick(int(tipo)); });
+    proximaVersao(item(importacao, "mnuCarregarDeclaracao", "Importar de&claração gerada", false));
 
     QMenu* exportacao = addMenu("mnuExportacao", "&Exportação", true);
     for (auto [name, text] : {std::pair{"mnuExportaNFE", "Exportar &notas fiscais emitidas"},

@@ -103,6 +103,8 @@ private:
     void mnuGeraDecClick();
     void mnuTransmiteDecClick();
     void mnuImprimiProtocoloClick();
+    // The four text imports: the open declarant closed, the import window shown.
+    void mnuImportaClick(int tipoDeLinha);
     void mostraAba(const std::string& tab, const std::string& subTab);
 
     Sistema& sistema_;

@@ -1,5 +1,6 @@
 #include "shell/windows.h"
 
+#include "interchange/ui/import_window.h"
 #include "transmission/ui/selection_window.h"
 #include "transmission/ui/transmission_window.h"
 
@@ -70,6 +71,7 @@ void CriaJanelas(TfrmPrincipal& principal, Sistema& sistema, Janelas& j) {
     j.frmTransmitirDeclaracao = new TfrmTransmitirDeclaracao(sistema, principal.configuracao(), &principal);
     j.frmTransmitirDeclaracao->paginaInicialAtualizada = [&principal] { principal.recarregaPaginaInicial(); };
     j.frmSeleciona_Arquivos = new TfrmSeleciona_Arquivos(sistema, *j.frmTransmitirDeclaracao, &principal);
+    j.frmImportacao = new TfrmImportacao(sistema, &principal);
     principal.setJanelas(&j);
 }
 

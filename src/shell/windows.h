@@ -27,6 +27,7 @@ class TfrmSelecionaDir;
 class TfrmGeracaoDeclaracao;
 class TfrmTransmitirDeclaracao;
 class TfrmSeleciona_Arquivos;
+class TfrmImportacao;
 
 struct Janelas {
     TfrmPrincipal* frmPrincipal = nullptr;
@@ -51,6 +52,7 @@ struct Janelas {
     TfrmGeracaoDeclaracao* frmGeracaoDeclaracao = nullptr;
     TfrmTransmitirDeclaracao* frmTransmitirDeclaracao = nullptr;
     TfrmSeleciona_Arquivos* frmSeleciona_Arquivos = nullptr;
+    TfrmImportacao* frmImportacao = nullptr;
 };
 
 struct DialogosDaAbaFiscal;

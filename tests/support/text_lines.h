@@ -1,10 +1,9 @@
 #pragma once
 // Lines of the import's text files written by hand at the positions of the
 // line layouts, for the tests of the import.
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,14 +13,14 @@
 namespace zim::test {
 
 // A line of the variant with each field's text (UTF-8) at its place,
-// left-aligned as the file writes it.
+// left-aligned as the file writes it; a field the layout does not have is a
+// mistake of the test.
 inline std::string LinhaDe(const LayoutDeLinha& layout, const std::map<std::string, std::string>& campos,
                            bool comEstado) {
     std::string l(TamanhoDaLinha(layout, comEstado), ' ');
     for (const auto& [campo, valor] : campos) {
         const PosicaoNaLinha p = PosicaoDoCampo(layout, campo, comEstado);
-        EXPECT_NE(p.posicao, 0u) << campo;
-        if (p.posicao == 0) continue;
+        if (p.posicao == 0) throw std::logic_error("campo fora do leiaute: " + campo);
         const std::string bytes = *ParaWindows1252(valor);
         l.replace(p.posicao - 1, bytes.size(), bytes);
     }

@@ -131,7 +131,7 @@ private slots:
         s.world.addDeclarant("11222333000181", "12345679");
         s.sistema.dtm->tblDeclarante.open();
         s.principal->mostraAbas(true);
-        for (const char* nome : {"mnuImportaNFE", "mnuImportaIngresso", "mnuImportaDocto", "mnuImportadeducao", "mnuCarregarDeclaracao",
+        for (const char* nome : {"mnuCarregarDeclaracao",
                                  "mnuExportaNFE", "mnuExportaING", "mnuExportaDOC", "mnuExportaDED", "mnuImprimeNFE",
                                  "mnuImprimeBilhetes", "mnuImprimeDocto"}) {
             s.prompter().clear();
