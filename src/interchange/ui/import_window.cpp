@@ -191,6 +191,7 @@ void TfrmImportacao::importa(const std::vector<std::string>& arquivos) {
             j->btnCancelar->setEnabled(false);
             for (QPushButton* b : {j->btnSelecionaArquivo, j->btnImprimeImportacao, j->btnCancelaImportacao})
                 b->setEnabled(true);
+            j->btnSelecionaArquivo->setFocus();
         }
     } aoSair{this};
 
