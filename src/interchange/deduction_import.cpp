@@ -29,11 +29,7 @@ struct DeducaoDaLinha {
 
 DeducaoDaLinha corta(std::string_view linha, bool comEstado) {
     const auto bruto = [&](const char* c) { return CampoNaLinha(kLinhaDeducao, linha, c, comEstado); };
-    const auto texto = [&](const char* c) {
-        const std::string_view t = celula::LeTexto(bruto(c));
-        auto utf8 = DeWindows1252(t);
-        return utf8 ? *utf8 : std::string(t);
-    };
+    const auto texto = [&](const char* c) { return TextoDoCampo(kLinhaDeducao, linha, c, comEstado); };
     DeducaoDaLinha d;
     d.tipoNf = texto("TP_NF");
     d.serie = texto("TP_SERIE_NF");

@@ -44,11 +44,7 @@ DocumentoDaLinha corta(std::string_view linha) {
     d.mes = mes.value_or(Date());
     d.comEstado = mes ? MesComEstado(*mes) : linha.size() == TamanhoDaLinha(kLinhaDocumentoRecebido, true);
     const auto bruto = [&](const char* c) { return CampoNaLinha(kLinhaDocumentoRecebido, linha, c, d.comEstado); };
-    const auto texto = [&](const char* c) {
-        const std::string_view t = celula::LeTexto(bruto(c));
-        auto utf8 = DeWindows1252(t);
-        return utf8 ? *utf8 : std::string(t);
-    };
+    const auto texto = [&](const char* c) { return TextoDoCampo(kLinhaDocumentoRecebido, linha, c, d.comEstado); };
     d.tipo = texto("TP_DOC");
     d.serie = texto("TP_SERIE_DOC");
     d.recolhimento = texto("NR_SERV_DOC");
@@ -132,7 +128,7 @@ public:
         if (d.comEstado && d.estado.empty()) erro("- Estado do prestador deve ser preenchido.");
         if (d.municipio.empty()) erro("- Município do prestador deve ser preenchido.");
         confereLocal(d, erro, avisoEspacado);
-        if (d.emissao && existemDocumentos(dec, d.mes) &&
+        if (d.emissao && TemLinhasNoMes(db_, "documento_recebido", dec, d.mes) &&
             !pergunta.continua("Já existem Documentos relativos a Serviços Tomados cadastrados nesta incidência.\r"
                                "Caso os Documentos relativos a Serviços Tomados do arquivo de importação já estejam "
                                "cadastrados, eles ficarão duplicados no sistema.\rDeseja continuar a importação?"))
@@ -194,15 +190,6 @@ private:
         if (codigo == "0") return false;
         auto st = db_.prepared("SELECT 1 FROM servico_detalhe WHERE NR_SERV = ? AND TP_SERV = 'R' LIMIT 1");
         st->bind(1, codigo);
-        return st->step();
-    }
-
-    bool existemDocumentos(const DeclaranteDaImportacao& d, const Date& mes) {
-        auto st = db_.prepared("SELECT 1 FROM documento_recebido WHERE CD_CNPJ_CPF_DEC = ? AND CD_CCM_DEC = ? AND "
-                               "DT_MES = ? LIMIT 1");
-        st->bind(1, d.identificador);
-        st->bind(2, d.ccm);
-        st->bind(3, mes);
         return st->step();
     }
 

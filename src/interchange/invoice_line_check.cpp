@@ -47,12 +47,7 @@ class Conferencia {
 public:
     Conferencia(std::string_view linha, const DeclaranteDaImportacao& d, NotaDaLinha& n) : linha_(linha), d_(d), n_(n) {}
 
-    std::string texto(const char* campo) const {
-        const std::string_view bruto = CampoNaLinha(kLinhaNotaEmitida, linha_, campo, n_.comEstado);
-        const std::string_view t = celula::LeTexto(bruto);
-        auto utf8 = DeWindows1252(t);
-        return utf8 ? *utf8 : std::string(t);
-    }
+    std::string texto(const char* campo) const { return TextoDoCampo(kLinhaNotaEmitida, linha_, campo, n_.comEstado); }
     std::string_view bruto(const char* campo) const {
         return CampoNaLinha(kLinhaNotaEmitida, linha_, campo, n_.comEstado);
     }

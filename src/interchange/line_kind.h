@@ -42,6 +42,10 @@ public:
                          const std::function<void(const std::string&)>& entrada) = 0;
 };
 
+// True when `tabela` (ingresso, documento_recebido) already holds a row of
+// the declarant in the month: what the existing-data question is about.
+bool TemLinhasNoMes(Database& db, const char* tabela, const DeclaranteDaImportacao& declarante, const Date& mes);
+
 // The four kinds.
 std::unique_ptr<LinhasDoTipo> LinhasDeNotas(Database& db);
 std::unique_ptr<LinhasDoTipo> LinhasDeBilhetes(Database& db);

@@ -1,6 +1,7 @@
 #include "interchange/line_layouts.h"
 
 #include "fixed_width/cells.h"
+#include "fixed_width/windows1252.h"
 
 namespace zim {
 
@@ -113,6 +114,12 @@ std::string_view CampoNaLinha(const LayoutDeLinha& layout, std::string_view linh
     const PosicaoNaLinha p = PosicaoDoCampo(layout, campo, comEstado);
     if (p.posicao == 0) return {};
     return celula::Corta(linha, p.posicao, p.largura);
+}
+
+std::string TextoDoCampo(const LayoutDeLinha& layout, std::string_view linha, std::string_view campo, bool comEstado) {
+    const std::string_view t = celula::LeTexto(CampoNaLinha(layout, linha, campo, comEstado));
+    auto utf8 = DeWindows1252(t);
+    return utf8 ? *utf8 : std::string(t);
 }
 
 }  // namespace zim

@@ -9,6 +9,7 @@
 // month of incidence chooses the variant (MesComEstado), never the line's
 // length.
 #include <span>
+#include <string>
 #include <string_view>
 
 
@@ -62,5 +63,8 @@ size_t TamanhoDaLinha(const LayoutDeLinha& layout, bool comEstado);
 // line already in a single-byte code page); as much as the line has.
 std::string_view CampoNaLinha(const LayoutDeLinha& layout, std::string_view linha, std::string_view campo,
                               bool comEstado);
+
+// The text of a field, blanks trimmed, as UTF-8 (the line is Windows-1252).
+std::string TextoDoCampo(const LayoutDeLinha& layout, std::string_view linha, std::string_view campo, bool comEstado);
 
 }  // namespace zim

@@ -252,6 +252,16 @@ private:
 
 }  // namespace
 
+bool TemLinhasNoMes(Database& db, const char* tabela, const DeclaranteDaImportacao& d, const Date& mes) {
+    // `tabela` is one of the program's own table names, never typed text.
+    auto st = db.prepared(std::string("SELECT 1 FROM ") + tabela +
+                          " WHERE CD_CNPJ_CPF_DEC = ? AND CD_CCM_DEC = ? AND DT_MES = ? LIMIT 1");
+    st->bind(1, d.identificador);
+    st->bind(2, d.ccm);
+    st->bind(3, mes);
+    return st->step();
+}
+
 ResultadoDaImportacao ImportaArquivoTexto(Database& db, const std::string& caminho, const OpcoesDeImportacao& o) {
     Importacao importacao(db, caminho, o);
     return importacao.executa();

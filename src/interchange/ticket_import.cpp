@@ -20,11 +20,7 @@ struct BilheteDaLinha {
     std::optional<Currency> preco;
 };
 
-std::string texto(std::string_view linha, const char* campo) {
-    const std::string_view t = celula::LeTexto(CampoNaLinha(kLinhaBilhete, linha, campo, false));
-    auto utf8 = DeWindows1252(t);
-    return utf8 ? *utf8 : std::string(t);
-}
+std::string texto(std::string_view linha, const char* campo) { return TextoDoCampo(kLinhaBilhete, linha, campo, false); }
 
 BilheteDaLinha corta(std::string_view linha) {
     const auto bruto = [&](const char* campo) { return CampoNaLinha(kLinhaBilhete, linha, campo, false); };
@@ -78,7 +74,7 @@ public:
         else if (b.tipo == "C" && *b.preco <= Currency()) erro("- Preço do bilhete deve ser maior que zero.");
         if (!b.autorizacao) erro("- Número da Autorização do bilhete inválida.");
         else if (b.tipo == "H" && *b.autorizacao < 1) erro("- Número da Autorização do bilhete deve ser maior que zero.");
-        if (b.dia && existemBilhetes(d, primeiroDia(*b.dia)) &&
+        if (b.dia && TemLinhasNoMes(db_, "ingresso", d, primeiroDia(*b.dia)) &&
             !pergunta.continua("Já existem bilhetes cadastrados nesta incidência.\rCaso os bilhetes do arquivo de "
                                "importação já estejam cadastrados, eles ficarão duplicados no sistema.\rDeseja "
                                "continuar a importação?"))
@@ -111,15 +107,6 @@ public:
 
 private:
     static Date primeiroDia(const Date& d) { return Date(d.year(), d.month(), 1); }
-
-    bool existemBilhetes(const DeclaranteDaImportacao& d, const Date& mes) {
-        auto st = db_.prepared("SELECT 1 FROM ingresso WHERE CD_CNPJ_CPF_DEC = ? AND CD_CCM_DEC = ? AND DT_MES = ? "
-                               "LIMIT 1");
-        st->bind(1, d.identificador);
-        st->bind(2, d.ccm);
-        st->bind(3, mes);
-        return st->step();
-    }
 
     Database& db_;
     PeriodosDeServico servicos_;
