@@ -98,9 +98,11 @@ long long leaveOutOrphans(Database& db, const std::string& table) {
     return leftOut;
 }
 
-// SQLite's way to change a table's constraints: the table moved aside, the
-// new one made under its name with `statement`, the rows copied, the old one
-// dropped and its indexes made again from their own statements. The table's
+// A table's constraints changed: its rows copied aside into a temporary
+// table, the table dropped and made again under its name with `statement`,
+// the rows copied back and its indexes made again from their own
+// statements. Nothing is renamed, so the other tables' references to it
+// stay as they are written. The table's
 // statement and its indexes' keep the text a new store gives them. Rows whose
 // owner is gone, which no view can reach, are left out (the copy beside the
 // store keeps them).
@@ -118,11 +120,12 @@ void rebuildTable(Database& db, const std::string& table, const std::string& sta
         st->bind(1, table);
         while (st->step()) fields += (fields.empty() ? "" : ", ") + st->column(0).asString();
     }
-    const std::string aside = table + "__antes";
+    const std::string aside = "temp." + table + "__antes";
     db.exec("DROP TABLE IF EXISTS " + aside);
-    db.exec("ALTER TABLE " + table + " RENAME TO " + aside);
+    db.exec("CREATE TABLE " + aside + " AS SELECT " + fields + " FROM main." + table);
+    db.exec("DROP TABLE main." + table);
     db.exec(statement);
-    db.exec("INSERT INTO " + table + " (" + fields + ") SELECT " + fields + " FROM " + aside);
+    db.exec("INSERT INTO main." + table + " (" + fields + ") SELECT " + fields + " FROM " + aside);
     db.exec("DROP TABLE " + aside);
     for (const auto& sql : indexes) db.exec(sql);
     leaveOutOrphans(db, table);
@@ -243,17 +246,9 @@ void setSchemaVersion(Database& db, int version) {
 
 void runMigrations(Database& db, int from, const std::vector<Migration>& migrations) {
     // The checks of owners cannot be switched inside a transaction; while a
-    // table is moved aside its children would see their owners missing.
+    // table is made again its children would see their owners missing.
     db.exec("PRAGMA foreign_keys=OFF");
-    // A table renamed to be moved aside must leave the other tables'
-    // references to it as they are written: they name the table the
-    // migration makes again under the same name. SQLite's setting for a
-    // rename that rewrites no other table's statement is this pragma.
-    db.exec("PRAGMA legacy_alter_table=ON");
-    const auto restore = [&db] {
-        db.exec("PRAGMA legacy_alter_table=OFF");
-        db.exec("PRAGMA foreign_keys=ON");
-    };
+    const auto restore = [&db] { db.exec("PRAGMA foreign_keys=ON"); };
     int reached = from;
     try {
         for (const auto& m : migrations) {
