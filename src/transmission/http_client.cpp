@@ -101,6 +101,14 @@ std::string motivoDaFalha(CURLcode codigo, const char* detalhe) {
     return std::string(texto) + " (" + (detalhe && *detalhe ? detalhe : curl_easy_strerror(codigo)) + ")";
 }
 
+// libcurl sends the body again when a connection it reused was closed under
+// it (a proxy ending a kept-alive connection, a new authentication round):
+// the file goes back to where it asks.
+int aoVoltarNoCorpo(void* p, curl_off_t deslocamento, int origem) {
+    return std::fseek(static_cast<FILE*>(p), long(deslocamento), origem) == 0 ? CURL_SEEKFUNC_OK
+                                                                                : CURL_SEEKFUNC_FAIL;
+}
+
 }  // namespace
 
 std::string RespostaHttp::cabecalho(const std::string& nome) const {
@@ -141,6 +149,7 @@ ClienteHttp::ClienteHttp() : d_(std::make_unique<Impl>()) {
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, aoReceberCabecalho);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, aoReceberCorpo);
     curl_easy_setopt(e, CURLOPT_READFUNCTION, aoEnviarCorpo);
+    curl_easy_setopt(e, CURLOPT_SEEKFUNCTION, aoVoltarNoCorpo);
     defineTempos({});
     conexaoDireta();
 }
@@ -268,6 +277,7 @@ RespostaHttp ClienteHttp::postArquivo(const std::string& url, const std::string&
     curl_easy_setopt(e, CURLOPT_POSTFIELDS, nullptr);
     curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(tamanho));
     curl_easy_setopt(e, CURLOPT_READDATA, arquivo.get());
+    curl_easy_setopt(e, CURLOPT_SEEKDATA, arquivo.get());
     Coleta c;
     c.limite = limite;
     // Once the file is on its way the server may keep it: the answer is
