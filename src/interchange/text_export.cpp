@@ -1,15 +1,10 @@
 #include "interchange/text_export.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <filesystem>
 
 #include "base/errors.h"
+#include "base/whole_file.h"
 #include "base/format.h"
 #include "declaration/layout.h"
 #include "fixed_width/cells.h"
@@ -162,50 +157,6 @@ private:
     const LayoutDeLinha& layout_;
     const bool comEstado_;
     const Consulta& consulta_;
-};
-
-// A file written under a temporary name beside its place and renamed there
-// once complete; removed when abandoned.
-class ArquivoInteiro {
-public:
-    explicit ArquivoInteiro(std::string caminho) : caminho_(std::move(caminho)), temporario_(caminho_ + ".XXXXXX") {
-        fd_ = mkstemp(temporario_.data());
-        if (fd_ < 0) throw erro("Não foi possível criar o arquivo " + caminho_ + ": " + std::strerror(errno) + ".");
-    }
-    ~ArquivoInteiro() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            ::unlink(temporario_.c_str());
-        }
-    }
-    // Writes what `bytes` holds and empties it.
-    void escreve(std::string& bytes) {
-        for (size_t feito = 0; feito < bytes.size();) {
-            const ssize_t n = ::write(fd_, bytes.data() + feito, bytes.size() - feito);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) falha(errno);
-            feito += size_t(n);
-        }
-        bytes.clear();
-    }
-    void conclui() {
-        ::fchmod(fd_, 0644);
-        if (::fsync(fd_) != 0) falha(errno);
-        ::close(fd_);
-        fd_ = -1;
-        if (::rename(temporario_.c_str(), caminho_.c_str()) != 0) {
-            const int e = errno;
-            ::unlink(temporario_.c_str());
-            falha(e);
-        }
-    }
-
-private:
-    [[noreturn]] void falha(int e) const {
-        throw erro("Não foi possível gravar o arquivo " + caminho_ + ": " + std::strerror(e) + ".");
-    }
-    std::string caminho_, temporario_;
-    int fd_ = -1;
 };
 
 }  // namespace

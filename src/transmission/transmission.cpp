@@ -1,15 +1,10 @@
 #include "transmission/transmission.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include "base/errors.h"
 #include "base/prompter.h"
+#include "base/whole_file.h"
 #include "domain/input_check.h"
 #include "fixed_width/windows1252.h"
 #include "store/database.h"
@@ -28,38 +23,6 @@ constexpr const char* kTituloSenha = "Senha de acesso ao servidor proxy";
 
 std::string statusEMotivo(const RespostaHttp& r) {
     return std::to_string(r.status ? r.status : r.falha) + "-" + r.motivo;
-}
-
-// Writes `bytes` to `caminho` whole or not at all: a temporary name in the
-// same folder, forced to disk, then renamed over the old file.
-void gravaArquivoInteiro(const std::string& caminho, const std::string& bytes) {
-    std::string modelo = caminho + ".XXXXXX";
-    const int fd = mkstemp(modelo.data());
-    if (fd < 0) throw erro("Não foi possível criar \"" + caminho + "\": " + std::strerror(errno) + ".");
-    const auto falha = [&](int erroDoSistema) {
-        ::close(fd);
-        ::unlink(modelo.c_str());
-        throw erro("Não foi possível gravar \"" + caminho + "\": " + std::strerror(erroDoSistema) + ".");
-    };
-    for (size_t escrito = 0; escrito < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + escrito, bytes.size() - escrito);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) falha(errno);
-        escrito += size_t(n);
-    }
-    ::fchmod(fd, 0644);
-    if (::fsync(fd) != 0) falha(errno);
-    ::close(fd);
-    if (::rename(modelo.c_str(), caminho.c_str()) != 0) {
-        const int e = errno;
-        ::unlink(modelo.c_str());
-        throw erro("Não foi possível gravar \"" + caminho + "\": " + std::strerror(e) + ".");
-    }
-    const std::string pasta = fs::path(caminho).parent_path().string();
-    if (const int d = ::open(pasta.empty() ? "." : pasta.c_str(), O_RDONLY | O_DIRECTORY); d >= 0) {
-        ::fsync(d);
-        ::close(d);
-    }
 }
 
 // One run over the chosen files.
@@ -231,7 +194,7 @@ private:
         registra("Recebendo protocolo.");
         const std::string caminho = CaminhoDoProtocolo(arquivo);
         try {
-            gravaArquivoInteiro(caminho, protocolo);
+            GravaArquivoInteiro(caminho, protocolo);
         } catch (...) {
             falhaDepoisDoEnvio("O arquivo foi recebido pelo servidor, mas o protocolo não pôde ser salvo em \"" +
                                    caminho + "\": " + textOfCurrentException(),
